@@ -1,0 +1,13 @@
+#include "frame/game.h"
+
+void game_init(game& g, host& h)
+{
+    g.h = &h;
+    g.tic_step = game_tic_step;
+    for (rider_slot& s : g.slots)
+        s = rider_slot{};
+}
+
+void game_free(game& g) { table_free(g.clock.frame_times); }
+
+void game_tic_step(game& g) { g.race_tic++; }

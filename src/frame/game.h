@@ -1,0 +1,96 @@
+// The program-wide state of the frame: settings, rider slots, view mode, the
+// control vector and the clock of the main loop.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/cmdline.h"
+#include "frame/controls.h"
+#include "platform/host.h"
+#include "util/table.h"
+
+struct bike;
+struct gl_table;
+
+constexpr int slot_count = 160;
+constexpr int slot_none = 160;
+
+enum class slot_mode : uint8_t {
+    local = 0,      // the player's input drives the bike
+    replayed = 1,   // posed from history or the network; also an empty slot
+    auto_pilot = 2, // a robot rider
+};
+
+struct rider_slot {
+    struct bike* bike = nullptr; // owned by the slot while a track is loaded
+    slot_mode mode = slot_mode::replayed;
+    float controls[control_count] = {}; // what the bike rides with this tic
+};
+
+// The camera and screen state of a frame.
+enum class view_mode : uint8_t {
+    rider = 0,         // rider camera on the watched bike
+    editor = 2,        // track editor
+    orbit = 3,         // orbit camera around the watched bike
+    track_cameras = 4, // the track's cameras or the free camera
+    no_track = 5,      // menu background only
+};
+
+constexpr int frame_histogram_buckets = 8;     // below 1, 2, 4 ... 64 tics, and the rest
+constexpr size_t frame_time_limit = 1048576;   // frame times kept for "@frametimes.txt"
+
+struct tic_clock {
+    int64_t last_us = 0;       // platform clock at the end of the previous measurement
+    double target_time = 0;    // seconds of simulation the tics must reach
+    double simulated_time = 0; // seconds of simulation the tics have reached
+    double run_clock = 0;      // seconds since start as the game sees them (scaled online)
+    double loop_time = 0;      // sum of the frames' unscaled time steps
+    double dt_min = 0, dt_max = 0;
+    int histogram[frame_histogram_buckets] = {};
+    table<float> frame_times;  // every frame's dt, for the frame-time file
+};
+
+// The keys of playback and view, bound from the configuration.
+struct view_keys {
+    uint32_t pause, step, rewind, skip, prev, next, console, screenshot;
+};
+
+struct game {
+    host* h = nullptr;
+    gl_table* gl = nullptr; // nullptr on a host without GL
+    frame_settings settings;
+
+    control_state controls;
+    float control_vector[control_count] = {};
+    view_keys keys = {};
+
+    rider_slot slots[slot_count];
+    int watched_slot = 0;
+    view_mode view = view_mode::no_track;
+    int track_camera = -1;  // selected track camera, -1 the free camera
+    int camera_count = 0;   // cameras of the loaded track
+
+    bool has_track = false;
+    bool online = false;
+    bool spectating = false;
+    bool paused = false;
+    bool menu_open = false;
+    bool close_seen = false;
+
+    int32_t race_tic = 0;     // tics since the track was loaded or reset
+    int32_t drop_tic = 0;     // the tic at which the starting gate drops
+    int32_t replay_delay = 0; // tics, for replayed riders
+    int32_t server_tic = 0;   // the race server's latest tic, online
+
+    tic_clock clock;
+    int frames = 0;           // frames drawn
+    int window_width = 0, window_height = 0;
+
+    // One simulation step; the main loop calls it for every tic it runs.
+    void (*tic_step)(game& g) = nullptr;
+};
+
+void game_init(game& g, host& h);
+void game_free(game& g);
+// The simulation's step in its fixed order.
+void game_tic_step(game& g);

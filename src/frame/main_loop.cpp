@@ -1,0 +1,200 @@
+#include "frame/main_loop.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "frame/version.h"
+#include "render/gl_table.h"
+
+namespace {
+
+constexpr double tic_us = tic_seconds * 1e6; // 7812.5
+constexpr double frame_dt_limit = tics_per_frame_limit * tic_seconds;
+
+constexpr uint32_t key_esc = key_code_of_scan(0x01);
+constexpr uint32_t key_tab = key_code_of_scan(0x0F);
+constexpr uint32_t key_digit_1 = key_code_of_scan(0x02); // 1..9 then 0 at 0x0B
+constexpr uint32_t key_digit_0 = key_code_of_scan(0x0B);
+
+view_mode next_view_mode(const game& g)
+{
+    switch (g.view) {
+    case view_mode::rider:
+        return g.settings.editor ? view_mode::editor : view_mode::orbit;
+    case view_mode::editor:
+        return view_mode::orbit;
+    case view_mode::orbit:
+        return view_mode::track_cameras;
+    case view_mode::track_cameras:
+        return view_mode::rider;
+    case view_mode::no_track:
+        break;
+    }
+    return g.view;
+}
+
+void handle_event(game& g, const input_event& e)
+{
+    controls_key(g.controls, e.code, e.pressed);
+    if (!e.pressed)
+        return;
+    if (e.code == event_close) {
+        g.close_seen = true;
+    } else if (e.code == g.keys.pause) {
+        if (!g.online)
+            g.paused = !g.paused;
+    } else if (e.code == g.keys.step) {
+        if (g.paused && g.view != view_mode::no_track)
+            g.tic_step(g);
+    } else if (e.code == key_tab) {
+        g.view = next_view_mode(g);
+    } else if (e.code >= key_digit_1 && e.code <= key_digit_0) {
+        int digit = e.code == key_digit_0 ? 0 : int(e.code - key_digit_1) + 1;
+        g.track_camera = std::min(digit, g.camera_count) - 1;
+    } else if (e.code == key_esc) {
+        g.menu_open = !g.menu_open;
+    }
+}
+
+void hand_controls_to_watched(game& g)
+{
+    if (g.menu_open || g.view == view_mode::no_track || g.watched_slot >= slot_count)
+        return;
+    rider_slot& s = g.slots[g.watched_slot];
+    if (s.mode == slot_mode::local)
+        std::copy(g.control_vector, g.control_vector + control_count, s.controls);
+}
+
+void record_frame_time(tic_clock& c, double dt)
+{
+    if (c.frame_times.count == 0 || dt < c.dt_min)
+        c.dt_min = dt;
+    if (c.frame_times.count == 0 || dt > c.dt_max)
+        c.dt_max = dt;
+    double tics = dt * tics_per_second;
+    int bucket = 0;
+    for (double bound = 1; bucket < frame_histogram_buckets - 1 && tics >= bound; bound *= 2)
+        bucket++;
+    c.histogram[bucket]++;
+    if (c.frame_times.count < frame_time_limit)
+        (void)table_push(c.frame_times, float(dt)); // a full memory only shortens the frame-time file
+}
+
+void draw_frame(game& g, int width, int height)
+{
+    g.window_width = width;
+    g.window_height = height;
+    if (!g.gl)
+        return;
+    g.gl->Viewport(0, 0, width, height);
+    g.gl->Clear(gl_color_buffer_bit | gl_depth_buffer_bit);
+}
+
+} // namespace
+
+double main_loop_wait(game& g)
+{
+    host& h = *g.h;
+    tic_clock& c = g.clock;
+    if (g.settings.warp) {
+        c.last_us = host_time_now_us(h);
+        return warp_tics * tic_seconds;
+    }
+    if (g.settings.lock_fps > 0) {
+        host_sleep_until(h, c.last_us + llround(1e6 / g.settings.lock_fps));
+        c.last_us = host_time_now_us(h);
+        return 1 / g.settings.lock_fps;
+    }
+    int64_t now = host_time_now_us(h);
+    while (double(now - c.last_us) < tic_us) {
+        host_sleep_until(h, c.last_us + int64_t(std::ceil(tic_us)));
+        now = host_time_now_us(h);
+    }
+    double dt = std::min(double(now - c.last_us) * 1e-6, frame_dt_limit);
+    c.last_us = now;
+    return dt;
+}
+
+int main_loop_tics(game& g, double dt, int64_t now_us)
+{
+    tic_clock& c = g.clock;
+    c.target_time += dt;
+    int tics = 0;
+    while (c.simulated_time < c.target_time) {
+        c.simulated_time += tic_seconds;
+        // The frame's last tic belongs to the moment of measurement; earlier
+        // tics lie one tic apart before it.
+        int64_t deadline = now_us - llround((c.target_time - c.simulated_time) * 1e6);
+        input_event e;
+        while (host_event_next_until(*g.h, deadline, e))
+            handle_event(g, e);
+        controls_build(g.controls, g.control_vector);
+        hand_controls_to_watched(g);
+        if (!g.paused && g.view != view_mode::no_track)
+            g.tic_step(g);
+        tics++;
+    }
+    return tics;
+}
+
+bool main_loop_frame(game& g)
+{
+    if (g.close_seen)
+        return false;
+    host& h = *g.h;
+    g.view = view_mode_settle(g);
+
+    int width, height;
+    if (h.ops->window_begin_frame(h, width, height))
+        draw_frame(g, width, height);
+    if (g.gl && g.settings.glfinish)
+        g.gl->Finish();
+    if (!h.ops->window_swap(h))
+        return false;
+    g.frames++;
+
+    double dt = main_loop_wait(g);
+    record_frame_time(g.clock, dt);
+    g.clock.loop_time += dt;
+    if (g.online)
+        dt = online_dt_scale(dt, (g.server_tic - g.race_tic - 1) * tic_seconds, g.race_tic < g.drop_tic);
+    g.clock.run_clock += dt;
+    main_loop_tics(g, dt, g.clock.last_us);
+
+    if (g.settings.quit_after > 0 && g.clock.loop_time + 1e-9 >= g.settings.quit_after)
+        return false;
+    return !g.close_seen;
+}
+
+void main_loop_run(game& g)
+{
+    g.clock.last_us = host_time_now_us(*g.h);
+    while (main_loop_frame(g)) {
+    }
+}
+
+view_mode view_mode_settle(const game& g)
+{
+    if (!g.has_track)
+        return view_mode::no_track;
+    const rider_slot* watched = g.watched_slot < slot_count ? &g.slots[g.watched_slot] : nullptr;
+    bool has_bike = watched && watched->bike;
+    view_mode v = g.view;
+    if (v == view_mode::no_track)
+        v = has_bike ? view_mode::rider : view_mode::track_cameras;
+    if (watched && watched->mode == slot_mode::local && v != view_mode::editor && v != view_mode::orbit &&
+        !(g.spectating && v == view_mode::track_cameras))
+        v = view_mode::rider;
+    if (!has_bike)
+        v = view_mode::track_cameras;
+    return v;
+}
+
+double online_dt_scale(double dt, double lag, bool before_drop)
+{
+    if (lag < 0)
+        return dt * (std::clamp(lag + 1, 0.0, 1.0) + 1) * 0.5;
+    if (before_drop)
+        return dt * (1 + 3 * std::clamp(lag, 0.0, 1.0));
+    return dt * (1 + 0.125 * std::clamp(8 * lag, 0.0, 1.0));
+}

@@ -1,0 +1,225 @@
+#include "frame/startup.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "content/data_roots.h"
+#include "frame/game.h"
+#include "frame/main_loop.h"
+#include "frame/version.h"
+#include "platform/alloc.h"
+#include "platform/log.h"
+#include "render/gl_table.h"
+
+namespace {
+
+constexpr char problem_caption[] = "Problem starting Kessrun";
+constexpr int window_wait_ms = 62;     // between checks for the shown window (62.5 ms)
+constexpr int shutdown_pause_ms = 1000;
+
+host* fatal_host = nullptr; // for the out-of-memory stop
+
+void out_of_memory_stop()
+{
+    if (!fatal_host)
+        return;
+    fatal_host->ops->window_close(*fatal_host);
+    fatal_host->ops->message_box(*fatal_host, "Error", "Out of virtual memory\n");
+}
+
+// Where a shutdown begins: the whole sequence, or only the part after the
+// audio (a window whose GL is too old has loaded nothing before it).
+enum class shutdown_from : unsigned char { start, closing_audio };
+
+void log_gl_strings(const gl_table& gl)
+{
+    auto text = [](const unsigned char* s) { return s ? reinterpret_cast<const char*>(s) : ""; };
+    log_printf("GL_VENDOR: %s\n", text(gl.GetString(gl_vendor)));
+    log_printf("GL_RENDERER: %s\n", text(gl.GetString(gl_renderer)));
+    log_printf("GL_VERSION: %s\n", text(gl.GetString(gl_version)));
+    // Core and ES 3 contexts list their extensions one at a time.
+    int count = 0;
+    gl.GetIntegerv(gl_num_extensions, &count);
+    std::string all;
+    for (int i = 0; i < count; i++) {
+        if (i)
+            all += ' ';
+        all += text(gl.GetStringi(gl_extensions, unsigned(i)));
+    }
+    log_printf("GL_EXTENSIONS: %s\n", all.c_str());
+}
+
+// Until the configuration names them, the controls sit on these keys (PC set-1
+// scan codes): x throttle, c front brake, v rear brake, arrows to steer and
+// shift, z clutch, right ctrl dab, b back up, n and m lean.
+struct default_binding {
+    uint32_t scan;
+    control entry;
+    float scale;
+};
+constexpr default_binding default_bindings[] = {
+    {0x2D, control::throttle, 1},    {0x2E, control::front_brake, 1}, {0x2F, control::rear_brake, 1},
+    {0x14B, control::steer, 1},      {0x14D, control::steer, -1},     {0x2C, control::clutch, 1},
+    {0x148, control::shift, 1},      {0x150, control::shift, -1},     {0x11D, control::dab, 1},
+    {0x30, control::back_up, 1},     {0x31, control::lean, -1},       {0x32, control::lean, 1},
+};
+
+void bind_controls(game& g)
+{
+    for (const default_binding& b : default_bindings)
+        (void)controls_bind(g.controls, key_code_of_scan(b.scan), b.entry, b.scale);
+    g.keys = {key_code_of_scan(0x45), key_code_of_scan(0x34), key_code_of_scan(0x2B), key_code_of_scan(0x35),
+              key_code_of_scan(0x1A), key_code_of_scan(0x1B), key_code_of_scan(0x14), key_code_of_scan(0x1F)};
+}
+
+// Pumps the window until it can be drawn. False when it was closed meanwhile.
+bool wait_for_window(game& g)
+{
+    host& h = *g.h;
+    int width, height;
+    while (!h.ops->window_begin_frame(h, width, height)) {
+        input_event e;
+        while (host_event_next_until(h, INT64_MAX, e))
+            if (e.code == event_close)
+                return false;
+        h.ops->sleep_ms(h, window_wait_ms);
+    }
+    return true;
+}
+
+int shutdown(game& g, shutdown_from from)
+{
+    host& h = *g.h;
+    if (from == shutdown_from::start) {
+        log_printf("Deallocating bikes\n");
+        for (rider_slot& s : g.slots)
+            s = rider_slot{};
+        log_printf("Finished deallocating bikes\n");
+        log_printf("Deallocating track\n");
+        g.has_track = false;
+        log_printf("Freeing memory (1)\n");
+        log_printf("Closing input devices\n");
+        controls_unbind_all(g.controls);
+    }
+    log_printf("Closing audio\n");
+    log_printf("Writing config files\n");
+    log_printf("Freeing memory (2)\n");
+    log_printf("Freeing memory (3)\n");
+    game_free(g);
+    log_printf("Freeing file list\n");
+    log_printf("Freeing memory (4)\n");
+    log_printf("Deleting textures\n");
+    log_printf("Deleting models\n");
+    h.ops->window_close(h);
+    log_printf("Shutdown complete\n");
+    log_close();
+    alloc_report();
+    h.ops->sleep_ms(h, shutdown_pause_ms);
+    return 0;
+}
+
+} // namespace
+
+int frame_main(int argc, const char* const* argv, host& h)
+{
+    data_roots roots;
+    if (argc == 2 && strcmp(argv[1], "--open-home") == 0) {
+        if (!data_roots_find(roots) || !open_home_folder(roots))
+            fputs("Can't open the home folder\n", stderr);
+        return 0;
+    }
+
+    // The command line is checked before anything starts, so that a mistyped
+    // option opens no window and writes nothing.
+    char error[512];
+    {
+        frame_settings check;
+        if (cmdline_parse(argc, argv, check, error, sizeof error, nullptr) != cmdline_result::run) {
+            fputs(error, stderr);
+            return 1;
+        }
+        if (check.version) {
+            printf("Kessrun version %s\n", kessrun_version);
+            return 0;
+        }
+    }
+
+    if (!data_roots_find(roots)) {
+        h.ops->message_box(h, problem_caption, "Can't find game data\n");
+        return 0;
+    }
+    log_printf("VELT_LOGFILE=%slastlog.txt", roots.home);
+    log_printf("Kessrun version %s\n", kessrun_version);
+    fatal_host = &h;
+    alloc_set_fatal_handler(out_of_memory_stop);
+
+    static game g; // large, and one per process
+    g = game{};
+    game_init(g, h);
+    if (cmdline_parse(argc, argv, g.settings, error, sizeof error, stderr) != cmdline_result::run) {
+        fputs(error, stderr);
+        return 1;
+    }
+    if (g.settings.open_home) {
+        if (!open_home_folder(roots))
+            fputs("Can't open the home folder\n", stderr);
+        return 0;
+    }
+    if (g.settings.connect[0])
+        g.settings.track[0] = 0;
+
+    window_request request;
+    request.title = "Kessrun";
+    request.width = g.settings.width;
+    request.height = g.settings.height;
+    request.colour_bits = g.settings.colour_bits;
+    request.depth_bits = g.settings.depth_bits;
+    request.gl_major = g.settings.gl_major;
+    request.gl_minor = g.settings.gl_minor;
+    request.dialect = g.settings.dialect;
+    log_printf("Opening window\n");
+    if (!h.ops->window_open(h, request)) {
+        h.ops->message_box(h, problem_caption, "Can't create window!\n");
+        log_close();
+        return 1;
+    }
+
+    static gl_table gl;
+    if (h.ops->gl_proc_address(h, "glGetString")) {
+        if (!gl_table_load(h, gl)) {
+            fputs("Can't load the OpenGL functions\n", stderr);
+            h.ops->window_close(h);
+            log_close();
+            return 1;
+        }
+        g.gl = &gl;
+        log_gl_strings(gl);
+        gl_version_number v = gl_parse_version(reinterpret_cast<const char*>(gl.GetString(gl_version)));
+        if (v.major < 3 || (v.major == 3 && v.minor == 0)) {
+            log_printf("OpenGL version too old\n");
+            return shutdown(g, shutdown_from::closing_audio);
+        }
+    }
+
+    if (!wait_for_window(g))
+        return shutdown(g, shutdown_from::start);
+    if (g.gl) {
+        gl.ClearColor(0.196078f, 0.6f, 0.8f, 0);
+        gl.Clear(gl_color_buffer_bit);
+        gl.PixelStorei(gl_pack_alignment, 1);
+        gl.PixelStorei(gl_unpack_alignment, 1);
+    }
+
+    log_printf("Binding controls\n");
+    bind_controls(g);
+
+    for (rider_slot& s : g.slots)
+        s = rider_slot{};
+    g.menu_open = g.settings.connect[0] == 0;
+
+    log_printf("Entering main loop\n");
+    main_loop_run(g);
+    log_printf("Leaving main loop after %d frames\n", g.frames);
+    return shutdown(g, shutdown_from::start);
+}

@@ -1,0 +1,97 @@
+// The real program as a process: its command-line contract and a whole run
+// through start-up, the main loop and shutdown on SDL's offscreen driver.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+struct kessrun_run : ::testing::Test {
+    temp_folder home;
+    std::vector<std::string> env()
+    {
+        return {"XDG_DATA_HOME=" + home.path, "KS_HOME=" KS_GAME_DIR, "SDL_VIDEODRIVER=offscreen",
+                "VELT_LOGFILE=", "VELT_LOGFILE_FLAGS=", "DISPLAY="};
+    }
+    process_result run(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), game_program("kessrun"));
+        return run_process(args, env());
+    }
+    std::string log_text() { return read_file_text(home / "Kessrun/lastlog.txt"); }
+};
+
+TEST_F(kessrun_run, version_prints_the_banner)
+{
+    process_result r = run({"--version"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "Kessrun version 2024-07-24-1671 snapshot\n");
+}
+
+TEST_F(kessrun_run, command_line_errors_exit_1_and_write_nothing)
+{
+    struct row {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const row rows[] = {
+        {{"--texture-detail"}, "Bad arg for --texture-detail\n"},
+        {{"--texture-detail=x"}, "Bad arg for --texture-detail\n"},
+        {{"--nonsense"}, "bad option '--nonsense'\n"},
+        {{"one.ksdemo", "two.ksdemo"}, "Too many files!\n"},
+        {{"--glversion", "3.1foo"}, "unknown OpenGL dialect for --glversion (must be 'compatibility', 'core' or 'es')\n"},
+        {{"--width"}, "Bad arg for --width\n"},
+    };
+    for (const row& r : rows) {
+        process_result p = run(r.args);
+        EXPECT_EQ(p.exit_code, 1) << r.error;
+        EXPECT_EQ(p.err, r.error);
+        EXPECT_EQ(p.out, "");
+    }
+    EXPECT_FALSE(std::filesystem::exists(home / "Kessrun")) << "an option error wrote to the home folder";
+}
+
+TEST_F(kessrun_run, starts_runs_and_shuts_down_in_order)
+{
+    process_result r = run({"--nosound", "--quit-after", "2"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::string log = log_text();
+    const char* stages[] = {
+        "Kessrun version 2024-07-24-1671 snapshot\n", "GL_VENDOR: ", "GL_VERSION: ", "GL_EXTENSIONS: ",
+        "Entering main loop\n", "Deallocating bikes\n", "Finished deallocating bikes\n", "Deallocating track\n",
+        "Freeing memory (1)\n", "Closing input devices\n", "Closing audio\n", "Writing config files\n",
+        "Freeing memory (2)\n", "Freeing memory (3)\n", "Freeing file list\n", "Freeing memory (4)\n",
+        "Deleting textures\n", "Deleting models\n", "Deleting OpenGL context\n",
+    };
+    size_t at = 0;
+    for (const char* stage : stages) {
+        size_t found = log.find(std::string("] ") + stage, at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << stage << "\n" << log;
+        at = found;
+    }
+    // Every line carries the time-stamp prefix.
+    std::regex line("\\[\\d+:\\d\\d:\\d\\d\\.\\d\\d\\] [^\n]*\n");
+    size_t lines = 0;
+    for (std::sregex_iterator i(log.begin(), log.end(), line), end; i != end; ++i)
+        lines += i->length();
+    EXPECT_EQ(lines, log.size());
+    // Two seconds of locked-free frames: the loop's own time decides.
+    std::smatch frames;
+    ASSERT_TRUE(std::regex_search(log, frames, std::regex("Leaving main loop after (\\d+) frames")));
+    EXPECT_GT(std::stoi(frames[1]), 10);
+}
+
+TEST_F(kessrun_run, locked_frame_rate_renders_exactly_the_frames_asked)
+{
+    process_result r = run({"--nosound", "--lock-fps", "30", "--quit-after", "1"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(log_text().find("] Leaving main loop after 30 frames\n"), std::string::npos) << log_text();
+}
+
+} // namespace
