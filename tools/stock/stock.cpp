@@ -40,6 +40,10 @@ constexpr stock_item items[] = {
     {"images/stripes.j6", stock_make_stripes, nullptr, false, false},
     {"images/badge.png", stock_make_badge, nullptr, false, true},
     {"images/badge.png.info", stock_make_badge_info, nullptr, false, false},
+    {"tracks/practice/terrain.hf", stock_make_practice_heights, nullptr, false, false},
+    {"tracks/practice/tileinfo", stock_make_practice_tileinfo, nullptr, false, false},
+    {"tracks/practice/tilemap", stock_make_practice_tilemap, nullptr, false, false},
+    {"tracks/practice/desc", stock_make_practice_desc, nullptr, false, false},
 };
 constexpr const char* archives[] = {"colors.saf"};
 

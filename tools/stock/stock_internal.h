@@ -11,3 +11,7 @@ bool stock_make_shade(const char* path);
 bool stock_make_stripes(const char* path);
 bool stock_make_badge(const char* path);
 bool stock_make_badge_info(const char* path);
+bool stock_make_practice_heights(const char* path);
+bool stock_make_practice_tilemap(const char* path);
+bool stock_make_practice_tileinfo(const char* path);
+bool stock_make_practice_desc(const char* path);
