@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "frame/version.h"
 #include "platform/log.h"
@@ -93,17 +94,21 @@ void draw_frame(game& g, int width, int height)
 }
 
 // --record-video: the frame as a binary PPM on standard output, top row first.
-// The GL reads rows from the bottom up.
+// The GL gives rows from the bottom up, and OpenGL ES reads only RGBA.
 void record_video_frame(game& g, int width, int height)
 {
-    size_t row = size_t(width) * 3, size = row * size_t(height);
+    size_t pixels = size_t(width) * size_t(height), size = pixels * 4;
     if (size > g.video_frame_size) {
         free_tracked(g.video_frame);
         g.video_frame = static_cast<uint8_t*>(alloc_or_die(size));
         g.video_frame_size = size;
     }
-    ksglReadPixels(0, 0, width, height, gl_rgb, gl_unsigned_byte, g.video_frame);
+    ksglReadPixels(0, 0, width, height, gl_rgba, gl_unsigned_byte, g.video_frame);
+    // RGBA to RGB in place: each pixel moves to an offset no later than its own.
+    for (size_t i = 0; i < pixels; i++)
+        memmove(g.video_frame + i * 3, g.video_frame + i * 4, 3);
     printf("P6\n%d %d\n255\n", width, height);
+    size_t row = size_t(width) * 3;
     for (int y = height - 1; y >= 0; y--)
         fwrite(g.video_frame + size_t(y) * row, 1, row, stdout);
     if (fflush(stdout) != 0)
