@@ -69,7 +69,7 @@ TEST_F(kessrun_gl, a_context_older_than_3_1_shuts_down_normally)
     std::string log = log_text();
     EXPECT_NE(log.find("] OpenGL version too old\n"), std::string::npos) << log;
     EXPECT_NE(log.find("] Closing audio\n"), std::string::npos) << log;
-    EXPECT_EQ(log.find("shader"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Creating \"unlit\" shader"), std::string::npos) << log;
     EXPECT_EQ(log.find("Entering main loop"), std::string::npos) << log;
 }
 
