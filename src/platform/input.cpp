@@ -65,22 +65,30 @@ void input_device_unique_name(const input_state& in, const char* name, char out[
     }
 }
 
+void input_device_attach(input_state& in, input_device& d, const char* name, int buttons, int axes,
+                         const input_device_ops* ops, void* impl)
+{
+    d = input_device{};
+    snprintf(d.name, sizeof d.name, "%s", name);
+    d.base = input_device_base(in, d.name);
+    d.buttons = buttons;
+    d.axes = axes;
+    d.ops = ops;
+    d.impl = impl;
+    input_device** tail = &in.devices;
+    while (*tail)
+        tail = &(*tail)->next;
+    *tail = &d;
+}
+
 input_device* input_device_add(input_state& in, const char* name, int buttons, int axes,
                                const input_device_ops* ops, void* impl)
 {
     auto* d = new (std::nothrow) input_device;
     if (!d)
         return nullptr;
-    snprintf(d->name, sizeof d->name, "%s", name);
-    d->base = input_device_base(in, d->name);
-    d->buttons = buttons;
-    d->axes = axes;
-    d->ops = ops;
-    d->impl = impl;
-    input_device** tail = &in.devices;
-    while (*tail)
-        tail = &(*tail)->next;
-    *tail = d;
+    input_device_attach(in, *d, name, buttons, axes, ops, impl);
+    d->owned = true;
     return d;
 }
 
@@ -100,7 +108,8 @@ void input_close(input_state& in)
             d->ops->close(*d);
         if (d->ops->free)
             d->ops->free(*d);
-        delete d;
+        if (d->owned)
+            delete d;
     }
     in.alias_count = 0;
     in.axis_name_count = 0;

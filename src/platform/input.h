@@ -32,6 +32,7 @@ struct input_device {
     int buttons = 0, axes = 0;
     const input_device_ops* ops = nullptr;
     void* impl = nullptr;    // the device kind's own record
+    bool owned = false;      // made by input_device_add, deleted at close
 };
 
 struct input_alias {
@@ -66,6 +67,9 @@ uint32_t input_device_base(const input_state& in, const char* name);
 // Returns nullptr when memory runs out.
 input_device* input_device_add(input_state& in, const char* name, int buttons, int axes,
                                const input_device_ops* ops, void* impl);
+// The same for a record the caller keeps (it outlives the window's devices).
+void input_device_attach(input_state& in, input_device& d, const char* name, int buttons, int axes,
+                         const input_device_ops* ops, void* impl);
 // "Name", "Name#2", "Name#3" ...: the first of these no device has yet.
 void input_device_unique_name(const input_state& in, const char* name, char out[device_name_size]);
 void input_axis_name_add(input_state& in, const char* name); // logs "Adding axis ..."

@@ -26,8 +26,9 @@ bool null_window_open(host& h, const window_request& r)
     n.width = r.width;
     n.height = r.height;
     n.fullscreen = r.fullscreen;
-    if (!input_device_add(h.input, "cursor", 0, 2, &null_cursor_ops, &n))
-        return false;
+    // Opening again starts the device list afresh; the cursor is the host's own record.
+    input_close(h.input);
+    input_device_attach(h.input, n.cursor, "cursor", 0, 2, &null_cursor_ops, &n);
     input_add_default_aliases(h.input);
     return true;
 }

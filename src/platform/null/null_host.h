@@ -14,6 +14,7 @@ struct null_host {
     int frames_swapped = 0;
     bool fullscreen = false;
     int cursor_x = 0, cursor_y = 0; // the "cursor" device's axes
+    input_device cursor;
     display_mode_list modes;        // what display_modes reports; empty unless a test fills it
     int message_boxes = 0;
     void (*on_swap)(null_host& n, void* user) = nullptr; // lets a test make a frame slow
