@@ -11,41 +11,16 @@
 #include "content/png_file.h"
 #include "platform/messages.h"
 #include "stock/stock.h"
+#include "support/content_roots.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
 #include "terrain/terrain_load.h"
 
 namespace {
 
-std::vector<std::string>* shown;
-
-// A fresh pair of data roots for every test: the game root holds the track
-// folder "tracks/t", the home root receives saves.
-struct track_files : ::testing::Test {
-    temp_folder game, home;
-    std::vector<std::string> messages_seen;
-    void SetUp() override
-    {
-        setenv("KS_HOME", game.path.c_str(), 1);
-        setenv("XDG_DATA_HOME", home.path.c_str(), 1);
-        data_roots_free();
-        file_index_free();
-        shown = &messages_seen;
-        messages().listener = [](const char* t) { shown->push_back(t); };
-    }
-    void TearDown() override
-    {
-        messages().listener = nullptr;
-        data_roots_free();
-    }
+// The track folder "tracks/t" lies in the game root; saves go to the home folder.
+struct track_files : content_roots_test {
     void put(const std::string& name, const std::string& bytes) { write_file_text(game / ("tracks/t/" + name), bytes); }
-    std::string joined() const
-    {
-        std::string all;
-        for (const std::string& m : messages_seen)
-            all += m + "|";
-        return all;
-    }
 };
 
 // Header "1 S LOW HIGH" and inline samples for a 5 x 5 grid.
