@@ -44,6 +44,8 @@ constexpr stock_item items[] = {
     {"tracks/practice/tileinfo", stock_make_practice_tileinfo, nullptr, false, false},
     {"tracks/practice/tilemap", stock_make_practice_tilemap, nullptr, false, false},
     {"tracks/practice/desc", stock_make_practice_desc, nullptr, false, false},
+    {"tracks/practice/timing_gates", stock_make_practice_timing, nullptr, false, false},
+    {"startgate.shp", stock_make_startgate_shape, nullptr, false, false},
 };
 constexpr const char* archives[] = {"colors.saf"};
 

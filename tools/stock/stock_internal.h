@@ -15,3 +15,5 @@ bool stock_make_practice_heights(const char* path);
 bool stock_make_practice_tilemap(const char* path);
 bool stock_make_practice_tileinfo(const char* path);
 bool stock_make_practice_desc(const char* path);
+bool stock_make_practice_timing(const char* path);
+bool stock_make_startgate_shape(const char* path);

@@ -198,3 +198,40 @@ bool stock_make_practice_tileinfo(const char* path)
                       "erode_depth 0.2\n"
                       "addtile\n");
 }
+
+// A lap around the flat ground, clear of the features: north along x = 600,
+// west along z = 150, south along x = 150, east along z = 880 to the line.
+// Eight start positions face north (-z) south of the first gate.
+bool stock_make_practice_timing(const char* path)
+{
+    FILE* f = fopen(path, "wb");
+    if (!f)
+        return false;
+    bool ok = fputs("startinggate:\n", f) >= 0;
+    for (int i = 0; ok && i < 8; i++)
+        ok = fprintf(f, "[%d 0 940] 0\n", 572 + 8 * i) > 0;
+    ok = ok && fputs("checkpoints:\n"
+                     "25 [600 0 700] [0 0 -1]\n"
+                     "25 [600 0 200] [0 0 -1]\n"
+                     "25 [400 0 150] [-1 0 0]\n"
+                     "25 [150 0 400] [0 0 1]\n"
+                     "25 [150 0 800] [0 0 1]\n"
+                     "25 [400 0 880] [1 0 0]\n"
+                     "firstlap:\n0 1 2 3 4 5\n"
+                     "normallap:\n0 1 2 3 4 5\n",
+                     f) >= 0;
+    return (fclose(f) == 0) && ok;
+}
+
+// The starting gate's bar: a row of spheres a foot above the ground, the
+// width of a start position.
+bool stock_make_startgate_shape(const char* path)
+{
+    FILE* f = fopen(path, "wb");
+    if (!f)
+        return false;
+    bool ok = fputs("7\n", f) >= 0;
+    for (int i = 0; ok && i < 7; i++)
+        ok = fprintf(f, "%f 1.0 0.0 0.25 0.5 5000 100\n", -1.5 + 0.5 * i) > 0;
+    return (fclose(f) == 0) && ok;
+}
