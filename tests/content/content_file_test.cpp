@@ -13,6 +13,7 @@
 #include "content/content_roots.h"
 #include "content/data_roots.h"
 #include "content/file_index.h"
+#include "content/process_memory.h"
 #include "content/scramble.h"
 #include "platform/alloc.h"
 #include "support/process.h"
@@ -363,6 +364,32 @@ TEST_F(content_open_test, rename_replaces_the_target_in_the_home_folder)
     EXPECT_FALSE(content_rename("@demos/a.ksdemo", "@demos/b.ksdemo"));
     EXPECT_FALSE(std::filesystem::exists(home + "demos/b.ksdemo"));
     EXPECT_FALSE(content_rename(("@" + std::string(content_name_limit, 'x')).c_str(), "@demos/c.ksdemo"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(process_memory, working_set_range_from_physical_memory)
+{
+    struct row {
+        uint64_t physical;
+        bool asked;
+        uint32_t low, top;
+    };
+    const row rows[] = {
+        {0x3ffffff, false, 0, 0},
+        {0x4000000, true, 0x2000000, 0x2000000},
+        {512ull << 20, true, 0x1e000000, 0x1e000000},
+        {0x50000000, true, 0x40000000, 0x4e000000},
+        {16ull << 30, true, 0x40000000, 0x7e000000},
+    };
+    for (const row& r : rows) {
+        uint32_t low = 0, top = 0;
+        EXPECT_EQ(process_memory_range(r.physical, low, top), r.asked) << r.physical;
+        EXPECT_EQ(low, r.low) << r.physical;
+        EXPECT_EQ(top, r.top) << r.physical;
+    }
 }
 
 } // namespace
