@@ -30,14 +30,14 @@ track_shape copper_ridge_shape()
     s.spacing = 1.5f; // 1536 ft
     const double corners[][4] = {
         // x, z, radius, bank (outside up; negative: off-camber)
-        {165, 1017, 40, 0.30}, {165, 632, 45, 0.40}, {440, 632, 40, 0.35}, {440, 220, 40, 0.35},
+        {165, 1017, 40, 0.0}, {165, 632, 45, 0.40}, {440, 632, 40, 0.35}, {440, 220, 40, 0.35},
         {220, 220, 45, 0.30},  {220, 110, 45, 0.35}, {935, 110, 50, 0.35}, {935, 495, 40, 0.30},
         {660, 495, 40, -0.12}, {660, 825, 40, 0.35}, {962, 825, 40, 0.35}, {962, 1017, 45, 0.35},
     };
     for (const auto& c : corners)
         s.corners.push_back({c[0] + mx_offset, c[1] + mx_offset, c[2], c[3]});
     s.width = 26;
-    s.shoulder = 10;
+    s.shoulder = 14;
     s.start_width = 130;
     s.start_taper_at = 80;
     //                 kind                         leg  at    speed slope height land  deck count spacing
@@ -46,7 +46,7 @@ track_shape copper_ridge_shape()
         {feature_kind::kicker_double,  2,  60,  48, 0.60, 5,   5.5, 0, 0,  0},
         {feature_kind::rollers,        2, 260,  0,  0,    2.5, 0,   0, 3,  30},
         {feature_kind::whoops,         5,  60,  0,  0,    2,   0,   0, 12, 9},
-        {feature_kind::kicker_double,  5, 330,  60, 0.65, 6,   6.5, 0, 0,  0},
+        {feature_kind::kicker_double,  5, 330,  58, 0.60, 6,   8,   0, 0,  0},
         {feature_kind::step_up,        6, 200,  45, 0.70, 4,   7,   0, 0,  0},
         {feature_kind::kicker_double,  8,  40,  40, 0.60, 4,   4.5, 0, 0,  0},
         {feature_kind::kicker_double,  8, 150,  40, 0.60, 4,   4.5, 0, 0,  0},
@@ -66,13 +66,13 @@ track_shape harbor_arena_shape()
     s.size_shift = 8;
     s.spacing = 1; // 512 ft
     const double corners[][4] = {
-        {60, 150, 20, 0.30},  {420, 150, 25, 0.55}, {420, 200, 25, 0.55}, {120, 200, 25, 0.55},
-        {120, 250, 25, 0.55}, {420, 250, 25, 0.55}, {420, 300, 25, 0.55}, {60, 300, 20, 0.30},
+        {60, 150, 20, 0.0},   {420, 150, 25, 0.45}, {420, 200, 25, 0.45}, {120, 200, 25, 0.45},
+        {120, 250, 25, 0.45}, {420, 250, 25, 0.45}, {420, 300, 25, 0.45}, {60, 300, 20, 0.30},
     };
     for (const auto& c : corners)
         s.corners.push_back({c[0], c[1], c[2], c[3]});
     s.width = 16;
-    s.shoulder = 6;
+    s.shoulder = 10;
     s.start_width = 40;
     s.start_taper_at = 40;
     s.features = {

@@ -8,8 +8,8 @@ constexpr double pi = 3.141592653589793;
 constexpr double step = 0.5;        // feet between centre-line samples
 constexpr double bucket_size = 16;  // feet: the grid that finds the nearest centre-line sample
 constexpr double bank_ease = 15;    // feet over which a berm's slope comes and goes
-constexpr double back_slope = 1.0;  // a jump's back side and a landing's face: 45 degrees
-constexpr double landing_slope = 0.5;
+constexpr double start_widening = 20; // feet over which the start area widens out of the corner before it
+constexpr double back_slope = 0.9;  // a jump's back side and a landing's face: 42 degrees
 
 struct vec2 {
     double x, z;
@@ -75,6 +75,8 @@ double jump_width_at(const track_shape& shape, const laid_track& laid, double s)
     double u = s - start;
     if (shape.start_width <= shape.width || u < 0 || u > shape.start_taper_at + 60)
         return shape.width;
+    if (u < start_widening)
+        return shape.width + (shape.start_width - shape.width) * smooth(u / start_widening);
     if (u <= shape.start_taper_at)
         return shape.start_width;
     return shape.start_width + (shape.width - shape.start_width) * smooth((u - shape.start_taper_at) / 60);
@@ -103,53 +105,52 @@ void lay_jumps(const track_shape& shape, laid_track& laid)
         j.speed = f.speed;
         double ramp = 2 * f.height / f.lip_slope; // a quadratic ramp ends at the lip's slope
         j.lip_at = f.at + ramp;
+        double k = 16 * (1 + f.lip_slope * f.lip_slope) / (f.speed * f.speed);
         if (f.kind == feature_kind::step_up) {
-            // Land on the upper deck, a few feet past its edge.
+            // Land on the upper deck, 8 ft past its edge; the deck runs 30 ft.
             double reach = landing_distance(f.height, f.lip_slope, f.speed, f.land_height);
             j.land_top_height = f.land_height;
-            j.land_top_at = j.lip_at + reach - 6;
-            j.land_end_at = j.land_top_at + 30;
+            j.face_top_at = j.lip_at + reach - 8;
+            j.land_top_at = j.face_top_at + 30;
+            j.land_slope = 0.3;
+            j.land_end_at = j.land_top_at + f.land_height / j.land_slope;
         } else {
+            // The design flight comes down a quarter of the way along the
+            // down-slope, which is gentler than the flight there: a little short
+            // still clears the top, a little long still lands on the slope.
             double top = f.kind == feature_kind::table_top ? f.height : f.land_height;
-            double down = top / landing_slope;
-            double reach = landing_distance(f.height, f.lip_slope, f.speed, top / 2);
+            double reach = landing_distance(f.height, f.lip_slope, f.speed, top * 0.75);
+            double descent = 0.6 * (2 * k * reach - f.lip_slope);
+            j.land_slope = descent < 0.35 ? 0.35 : descent > 0.8 ? 0.8 : descent;
+            double down = top / j.land_slope;
             j.land_top_height = top;
-            j.land_top_at = j.lip_at + reach - down / 2;
+            j.land_top_at = j.lip_at + reach - 0.25 * down;
             j.land_end_at = j.land_top_at + down;
+            double deck = reach * 0.1 < 4 ? 4 : reach * 0.1;
+            j.face_top_at = f.kind == feature_kind::table_top ? j.lip_at : j.land_top_at - deck;
         }
         laid.jumps.push_back(j);
     }
 }
 
-double jump_profile(const track_shape& shape, const jump_layout& j, const feature& f, double u)
+double jump_profile(const jump_layout& j, const feature& f, double u)
 {
-    (void)shape;
-    double ramp_start = f.at;
     double h = 0;
-    if (u >= ramp_start && u <= j.lip_at) {
-        double t = (u - ramp_start) / (j.lip_at - ramp_start);
+    if (u >= f.at && u <= j.lip_at) {
+        double t = (u - f.at) / (j.lip_at - f.at);
         h = j.lip_height * t * t;
+    } else if (u > j.lip_at && f.kind != feature_kind::table_top) {
+        h = std::fmax(0, j.lip_height - (u - j.lip_at) * back_slope); // the take-off's back side
     }
-    if (f.kind == feature_kind::table_top) {
-        if (u > j.lip_at && u <= j.land_top_at)
-            h = j.lip_height;
-        else if (u > j.land_top_at && u < j.land_end_at)
-            h = j.land_top_height * (1 - (u - j.land_top_at) / (j.land_end_at - j.land_top_at));
-        return h;
-    }
-    // The take-off's back side, then the landing's face, its top and its down-slope.
-    if (u > j.lip_at)
-        h = std::fmax(0, j.lip_height - (u - j.lip_at) * back_slope);
-    double face_start = j.land_top_at - j.land_top_height / back_slope;
+    double x = u - j.lip_at;
     double landing = 0;
-    if (u >= face_start && u <= j.land_top_at)
-        landing = j.land_top_height - (j.land_top_at - u) * back_slope;
-    else if (f.kind == feature_kind::step_up && u > j.land_top_at && u <= j.land_end_at)
-        landing = j.land_top_height;
+    double face_start = j.face_top_at - j.land_top_height / back_slope;
+    if (f.kind != feature_kind::table_top && u >= face_start && u < j.face_top_at)
+        landing = std::fmax(0, j.land_top_height - (j.face_top_at - u) * back_slope);
+    else if (u >= j.face_top_at && u <= j.land_end_at)
+        landing = jump_landing_height(j, x);
     else if (f.kind == feature_kind::step_up && u > j.land_end_at)
-        landing = std::fmax(0, j.land_top_height - (u - j.land_end_at) * 0.3);
-    else if (u > j.land_top_at && u < j.land_end_at)
-        landing = j.land_top_height * (1 - (u - j.land_top_at) / (j.land_end_at - j.land_top_at));
+        landing = 0;
     return std::fmax(h, landing);
 }
 
@@ -210,6 +211,18 @@ double series_sin(double x)
 
 double series_cos(double x) { return series_sin(x + pi / 2); }
 
+double jump_landing_height(const jump_layout& j, double x)
+{
+    double u = j.lip_at + x;
+    if (u < j.face_top_at)
+        return 0;
+    if (u <= j.land_top_at)
+        return j.land_top_height;
+    if (u >= j.land_end_at)
+        return 0;
+    return j.land_top_height - (u - j.land_top_at) * j.land_slope;
+}
+
 double flight_height(const jump_layout& j, double x, double speed)
 {
     return j.lip_height + j.lip_slope * x - 16 * (1 + j.lip_slope * j.lip_slope) * x * x / (speed * speed);
@@ -225,7 +238,7 @@ double track_profile(const track_shape& shape, const laid_track& laid, double s)
         case feature_kind::kicker_double:
         case feature_kind::table_top:
         case feature_kind::step_up:
-            h = std::fmax(h, jump_profile(shape, laid.jumps[jump++], f, u));
+            h = std::fmax(h, jump_profile(laid.jumps[jump++], f, u));
             break;
         case feature_kind::whoops:
         case feature_kind::rollers: {
@@ -328,8 +341,12 @@ bool track_lay(const track_shape& shape, laid_track& out)
             out.lateral[at] = float(d);
             out.along[at] = float(p.s);
             double centre_height = ground_height(shape, p.x, p.z) + profile[size_t(best)];
+            // A berm rises across the plain track width only; the wide start
+            // area beside it stays at the centre's height.
+            double plain = shape.width / 2;
             auto surface_at = [&](double lateral) {
-                return centre_height + bank[size_t(best)] * (bank_turn[size_t(best)] * -lateral + half);
+                double across = lateral < -plain ? -plain : lateral > plain ? plain : lateral;
+                return centre_height + bank[size_t(best)] * (bank_turn[size_t(best)] * -across + plain);
             };
             double edge = std::fabs(d) - half;
             if (edge <= 0) {

@@ -46,15 +46,23 @@ struct feature {
     double spacing;     // between bumps
 };
 
-// Where a jump's take-off and landing lie along the leg, as laid.
+// Where a jump's take-off and landing lie along the leg, as laid. The landing
+// is a face, a flat top (a table's deck, a double's landing deck or a
+// step-up's upper deck) and a down-slope as steep as the flight comes down.
 struct jump_layout {
     int leg;
-    double lip_at;        // feet along the leg of the lip
+    double lip_at;          // feet along the leg of the lip
     double lip_height, lip_slope, speed;
-    double land_top_at;   // start of the landing's down-slope
+    double face_top_at;     // the landing's flat top starts here
+    double land_top_at;     // its down-slope starts here
     double land_top_height;
-    double land_end_at;   // where the down-slope meets the ground
+    double land_slope;      // of the down-slope (fall over run)
+    double land_end_at;     // where the down-slope meets the ground
 };
+
+// The landing surface's height at x feet past the lip, from the top's start
+// to the down-slope's end; below the top elsewhere.
+double jump_landing_height(const jump_layout& j, double x);
 
 struct track_shape {
     int size_shift;
