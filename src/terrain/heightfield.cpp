@@ -23,7 +23,10 @@ ground_triangle locate(const terrain& tr, float x, float z)
     float limit = float(tr.samples_per_side);
     float u = fminf(fmaxf(x * tr.inv_spacing, -1), limit);
     float v = fminf(fmaxf(z * tr.inv_spacing, -1), limit);
-    int i = int(floorf(u)), j = int(floorf(v));
+    // floor() without a library call: the conversion truncates towards zero.
+    int i = int(u), j = int(v);
+    i -= float(i) > u;
+    j -= float(j) > v;
     ground_triangle g;
     if ((i + j) & 1) {
         g.a = i;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "stock/stock_internal.h"
+#include "stock/track_builder.h"
 
 namespace {
 
@@ -43,6 +44,45 @@ bool write_text(const char* path, const char* text)
 
 // Practice ground surfaces.
 enum : uint8_t { hardpack = 0, loam = 1, grass = 2 };
+
+// The practice ground's west side: a table-top and a whoop section, both
+// ridden towards -z from z = 820, and a banked 180-degree turn.
+constexpr float table_x0 = 270, table_x1 = 310, whoops_x0 = 380, whoops_x1 = 420, run_start = 820;
+constexpr float berm_x = 200, berm_z = 600, berm_inner = 35, berm_outer = 55, berm_bank = 0.35f;
+
+const jump_layout& practice_table()
+{
+    static const jump_layout j = jump_design(feature_kind::table_top, 0, 40, 0.6, 4, 0);
+    return j;
+}
+
+float practice_extras(float x, float z)
+{
+    float h = 0;
+    float u = run_start - z;
+    h += band(x, table_x0, table_x1, 8) * float(jump_height(practice_table(), feature_kind::table_top, 0, u));
+    if (u > 0 && u < 12 * 9) {
+        float t = u / 9 - float(int(u / 9));
+        h += band(x, whoops_x0, whoops_x1, 6) * 1.8f * 16 * t * t * (1 - t) * (1 - t);
+    }
+    // The turn's south half: its surface rises outwards, then falls back over 12 ft.
+    float dx = x - berm_x, dz = z - berm_z;
+    float r = std::sqrt(dx * dx + dz * dz);
+    if (dz > 0 && r > berm_inner && r < berm_outer + 12) {
+        float bank = r < berm_outer ? berm_bank * (r - berm_inner) : berm_bank * (berm_outer - berm_inner) * (1 - smooth((r - berm_outer) / 12));
+        h += bank * smooth(dz / 10);
+    }
+    return h;
+}
+
+bool practice_extra_tile(float x, float z)
+{
+    float dx = x - berm_x, dz = z - berm_z;
+    float r2 = dx * dx + dz * dz;
+    bool berm = dz > 0 && r2 > (berm_inner - 4) * (berm_inner - 4) && r2 < (berm_outer + 4) * (berm_outer + 4);
+    bool runs = z > 690 && z < run_start + 8 && ((x > table_x0 - 8 && x < table_x1 + 8) || (x > whoops_x0 - 6 && x < whoops_x1 + 6));
+    return berm || runs;
+}
 
 } // namespace
 
@@ -88,6 +128,7 @@ bool stock_practice_ground(stock_ground& g)
             else if (x >= 900 && x < 960)
                 face = 24 * (1 - smooth((x - 900) / 60));
             h += along * face;
+            h += practice_extras(x, z);
             g.heights[size_t(row) * size_t(side) + size_t(col)] = h;
         }
     int tiles = 1 << g.size_shift;
@@ -99,7 +140,7 @@ bool stock_practice_ground(stock_ground& g)
             if (x < 64 || z < 64 || x > 960 || z > 960)
                 s = grass;
             else if ((x > 488 && x < 536 && z > 556 && z < 606) || (x - 300) * (x - 300) + (z - 300) * (z - 300) < 64 * 64 ||
-                     (x > 752 && x < 964 && z > 308 && z < 712))
+                     (x > 752 && x < 964 && z > 308 && z < 712) || practice_extra_tile(x, z))
                 s = loam;
             g.tiles[size_t(tz) * size_t(tiles) + size_t(tx)] = s;
         }

@@ -94,65 +94,71 @@ double landing_distance(double lip_height, double slope, double speed, double ta
 
 void lay_jumps(const track_shape& shape, laid_track& laid)
 {
-    for (const feature& f : shape.features) {
-        if (f.kind != feature_kind::kicker_double && f.kind != feature_kind::table_top &&
-            f.kind != feature_kind::step_up)
-            continue;
-        jump_layout j = {};
-        j.leg = f.leg;
-        j.lip_height = f.height;
-        j.lip_slope = f.lip_slope;
-        j.speed = f.speed;
-        double ramp = 2 * f.height / f.lip_slope; // a quadratic ramp ends at the lip's slope
-        j.lip_at = f.at + ramp;
-        double k = 16 * (1 + f.lip_slope * f.lip_slope) / (f.speed * f.speed);
-        if (f.kind == feature_kind::step_up) {
-            // Land on the upper deck, 8 ft past its edge; the deck runs 30 ft.
-            double reach = landing_distance(f.height, f.lip_slope, f.speed, f.land_height);
-            j.land_top_height = f.land_height;
-            j.face_top_at = j.lip_at + reach - 8;
-            j.land_top_at = j.face_top_at + 30;
-            j.land_slope = 0.3;
-            j.land_end_at = j.land_top_at + f.land_height / j.land_slope;
-        } else {
-            // The design flight comes down a quarter of the way along the
-            // down-slope, which is gentler than the flight there: a little short
-            // still clears the top, a little long still lands on the slope.
-            double top = f.kind == feature_kind::table_top ? f.height : f.land_height;
-            double reach = landing_distance(f.height, f.lip_slope, f.speed, top * 0.75);
-            double descent = 0.6 * (2 * k * reach - f.lip_slope);
-            j.land_slope = descent < 0.35 ? 0.35 : descent > 0.8 ? 0.8 : descent;
-            double down = top / j.land_slope;
-            j.land_top_height = top;
-            j.land_top_at = j.lip_at + reach - 0.25 * down;
-            j.land_end_at = j.land_top_at + down;
-            double deck = reach * 0.1 < 4 ? 4 : reach * 0.1;
-            j.face_top_at = f.kind == feature_kind::table_top ? j.lip_at : j.land_top_at - deck;
+    for (const feature& f : shape.features)
+        if (f.kind == feature_kind::kicker_double || f.kind == feature_kind::table_top || f.kind == feature_kind::step_up) {
+            jump_layout j = jump_design(f.kind, f.at, f.speed, f.lip_slope, f.height, f.land_height);
+            j.leg = f.leg;
+            laid.jumps.push_back(j);
         }
-        laid.jumps.push_back(j);
-    }
 }
 
-double jump_profile(const jump_layout& j, const feature& f, double u)
+} // namespace
+
+jump_layout jump_design(feature_kind kind, double at, double speed, double lip_slope, double height, double land_height)
+{
+    jump_layout j = {};
+    j.lip_height = height;
+    j.lip_slope = lip_slope;
+    j.speed = speed;
+    double ramp = 2 * height / lip_slope; // a quadratic ramp ends at the lip's slope
+    j.lip_at = at + ramp;
+    double k = 16 * (1 + lip_slope * lip_slope) / (speed * speed);
+    if (kind == feature_kind::step_up) {
+        // Land on the upper deck, 8 ft past its edge; the deck runs 30 ft.
+        double reach = landing_distance(height, lip_slope, speed, land_height);
+        j.land_top_height = land_height;
+        j.face_top_at = j.lip_at + reach - 8;
+        j.land_top_at = j.face_top_at + 30;
+        j.land_slope = 0.3;
+        j.land_end_at = j.land_top_at + land_height / j.land_slope;
+        return j;
+    }
+    // The design flight comes down a quarter of the way along the
+    // down-slope, which is gentler than the flight there: a little short
+    // still clears the top, a little long still lands on the slope.
+    double top = kind == feature_kind::table_top ? height : land_height;
+    double reach = landing_distance(height, lip_slope, speed, top * 0.75);
+    double descent = 0.6 * (2 * k * reach - lip_slope);
+    j.land_slope = descent < 0.35 ? 0.35 : descent > 0.8 ? 0.8 : descent;
+    double down = top / j.land_slope;
+    j.land_top_height = top;
+    j.land_top_at = j.lip_at + reach - 0.25 * down;
+    j.land_end_at = j.land_top_at + down;
+    double deck = reach * 0.1 < 4 ? 4 : reach * 0.1;
+    j.face_top_at = kind == feature_kind::table_top ? j.lip_at : j.land_top_at - deck;
+    return j;
+}
+
+double jump_height(const jump_layout& j, feature_kind kind, double at, double u)
 {
     double h = 0;
-    if (u >= f.at && u <= j.lip_at) {
-        double t = (u - f.at) / (j.lip_at - f.at);
+    if (u >= at && u <= j.lip_at) {
+        double t = (u - at) / (j.lip_at - at);
         h = j.lip_height * t * t;
-    } else if (u > j.lip_at && f.kind != feature_kind::table_top) {
+    } else if (u > j.lip_at && kind != feature_kind::table_top) {
         h = std::fmax(0, j.lip_height - (u - j.lip_at) * back_slope); // the take-off's back side
     }
     double x = u - j.lip_at;
     double landing = 0;
     double face_start = j.face_top_at - j.land_top_height / back_slope;
-    if (f.kind != feature_kind::table_top && u >= face_start && u < j.face_top_at)
+    if (kind != feature_kind::table_top && u >= face_start && u < j.face_top_at)
         landing = std::fmax(0, j.land_top_height - (j.face_top_at - u) * back_slope);
     else if (u >= j.face_top_at && u <= j.land_end_at)
         landing = jump_landing_height(j, x);
-    else if (f.kind == feature_kind::step_up && u > j.land_end_at)
-        landing = 0;
     return std::fmax(h, landing);
 }
+
+namespace {
 
 double ground_height(const track_shape& shape, double x, double z)
 {
@@ -238,7 +244,7 @@ double track_profile(const track_shape& shape, const laid_track& laid, double s)
         case feature_kind::kicker_double:
         case feature_kind::table_top:
         case feature_kind::step_up:
-            h = std::fmax(h, jump_profile(laid.jumps[jump++], f, u));
+            h = std::fmax(h, jump_height(laid.jumps[jump++], f.kind, f.at, u));
             break;
         case feature_kind::whoops:
         case feature_kind::rollers: {

@@ -60,6 +60,12 @@ struct jump_layout {
     double land_end_at;     // where the down-slope meets the ground
 };
 
+// A jump designed for its take-off speed: the ramp starts `at` feet along.
+jump_layout jump_design(feature_kind kind, double at, double speed, double lip_slope, double height,
+                        double land_height);
+// The jump's height at u feet along (take-off, landing and whatever is between).
+double jump_height(const jump_layout& j, feature_kind kind, double at, double u);
+
 // The landing surface's height at x feet past the lip, from the top's start
 // to the down-slope's end; below the top elsewhere.
 double jump_landing_height(const jump_layout& j, double x);
