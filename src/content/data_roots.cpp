@@ -14,32 +14,48 @@ extern char** environ;
 
 namespace {
 
-bool format_path(char (&out)[data_root_path_size], const char* a, const char* b)
-{
-    int n = snprintf(out, sizeof out, "%s%s", a, b);
-    return n > 0 && size_t(n) < sizeof out;
-}
+struct root_list {
+    bool known = false;        // worked out since the last data_roots_free
+    bool home = false;         // roots[0] is the home folder
+    int count = 0;
+    char roots[data_root_limit][data_root_path_size];
+};
 
-// mkdir -p, for a path that ends in '/'.
-bool make_folders(const char* path)
+root_list list;
+
+// a + b as a root: '\' becomes '/', runs of '/' collapse into one, and the
+// result ends in exactly one '/'. False when it does not fit.
+bool make_root(char (&out)[data_root_path_size], const char* a, const char* b)
 {
-    char partial[data_root_path_size];
-    size_t n = strlen(path);
-    if (n >= sizeof partial)
+    char joined[data_root_path_size];
+    int n = snprintf(joined, sizeof joined, "%s%s/", a, b);
+    if (n <= 0 || size_t(n) >= sizeof joined)
         return false;
-    for (size_t i = 1; i <= n; i++) {
-        if (path[i] != '/' && path[i] != 0)
+    size_t o = 0;
+    for (const char* p = joined; *p; p++) {
+        char c = *p == '\\' ? '/' : *p;
+        if (c == '/' && o > 0 && out[o - 1] == '/')
             continue;
-        memcpy(partial, path, i);
-        partial[i] = 0;
-        if (mkdir(partial, 0755) != 0 && errno != EEXIST)
-            return false;
+        out[o++] = c;
     }
+    out[o] = 0;
     return true;
 }
 
-bool executable_folder(char (&out)[data_root_path_size])
+bool home_root(char (&out)[data_root_path_size])
 {
+    const char* xdg = getenv("XDG_DATA_HOME");
+    if (xdg && *xdg)
+        return make_root(out, xdg, "/Kessrun/");
+    const char* home = getenv("HOME");
+    return home && *home && make_root(out, home, "/.local/share/Kessrun/");
+}
+
+bool game_root(char (&out)[data_root_path_size])
+{
+    const char* ks_home = getenv("KS_HOME");
+    if (ks_home && *ks_home)
+        return make_root(out, ks_home, "");
     char exe[data_root_path_size];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (n <= 0 || size_t(n) >= sizeof exe - 1)
@@ -49,32 +65,75 @@ bool executable_folder(char (&out)[data_root_path_size])
     if (!slash)
         return false;
     slash[1] = 0;
-    return format_path(out, exe, "");
+    return make_root(out, exe, "");
+}
+
+void find_roots()
+{
+    if (list.known)
+        return;
+    list = {};
+    list.known = true;
+    if (home_root(list.roots[list.count])) {
+        list.home = true;
+        list.count++;
+    }
+    if (game_root(list.roots[list.count]))
+        list.count++;
 }
 
 } // namespace
 
-bool data_roots_find(data_roots& roots)
+const char* data_root(int i)
 {
-    const char* xdg = getenv("XDG_DATA_HOME");
-    const char* home = getenv("HOME");
-    bool named = (xdg && *xdg) ? format_path(roots.home, xdg, "/Kessrun/")
-                 : (home && *home) ? format_path(roots.home, home, "/.local/share/Kessrun/")
-                                   : false;
-    if (!named || !make_folders(roots.home))
-        return false;
-
-    const char* ks_home = getenv("KS_HOME");
-    if (ks_home && *ks_home) {
-        size_t n = strlen(ks_home);
-        return format_path(roots.game, ks_home, ks_home[n - 1] == '/' ? "" : "/");
-    }
-    return executable_folder(roots.game);
+    find_roots();
+    return i >= 0 && i < list.count ? list.roots[i] : nullptr;
 }
 
-bool open_home_folder(const data_roots& roots)
+int data_root_count()
 {
-    char* argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(roots.home), nullptr};
+    find_roots();
+    return list.count;
+}
+
+bool data_root_home_present()
+{
+    find_roots();
+    return list.home;
+}
+
+void data_roots_free() { list = {}; }
+
+bool make_folders(const char* path)
+{
+    char partial[data_root_path_size];
+    size_t n = strlen(path);
+    if (n >= sizeof partial)
+        return false;
+    bool made = true;
+    for (size_t i = 1; i < n; i++) {
+        if (path[i] != '/' || path[i - 1] == '/')
+            continue;
+        memcpy(partial, path, i);
+        partial[i] = 0;
+        made = (mkdir(partial, 0755) == 0 || errno == EEXIST);
+    }
+    return made;
+}
+
+bool open_home_folder()
+{
+    if (!data_root_home_present())
+        return false;
+    const char* home = data_root(0);
+    (void)make_folders(home);
+    // The desktop opens a folder without a trailing '/' just as well; strip it
+    // so that the browser's title shows the folder's own name.
+    char folder[data_root_path_size];
+    snprintf(folder, sizeof folder, "%s", home);
+    for (size_t n = strlen(folder); n > 1 && folder[n - 1] == '/'; n--)
+        folder[n - 1] = 0;
+    char* argv[] = {const_cast<char*>("xdg-open"), folder, nullptr};
     pid_t pid;
     if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0)
         return false;

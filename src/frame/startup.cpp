@@ -5,6 +5,8 @@
 #include <string>
 
 #include "content/data_roots.h"
+#include "content/file_index.h"
+#include "content/game_data.h"
 #include "frame/game.h"
 #include "frame/main_loop.h"
 #include "frame/version.h"
@@ -108,6 +110,7 @@ int shutdown(game& g, shutdown_from from)
     log_printf("Freeing memory (3)\n");
     game_free(g);
     log_printf("Freeing file list\n");
+    file_index_free();
     log_printf("Freeing memory (4)\n");
     log_printf("Deleting textures\n");
     log_printf("Deleting models\n");
@@ -123,9 +126,8 @@ int shutdown(game& g, shutdown_from from)
 
 int frame_main(int argc, const char* const* argv, host& h)
 {
-    data_roots roots;
     if (argc == 2 && strcmp(argv[1], "--open-home") == 0) {
-        if (!data_roots_find(roots) || !open_home_folder(roots))
+        if (!open_home_folder())
             fputs("Can't open the home folder\n", stderr);
         return 0;
     }
@@ -145,11 +147,10 @@ int frame_main(int argc, const char* const* argv, host& h)
         }
     }
 
-    if (!data_roots_find(roots)) {
+    if (!find_game_data()) {
         h.ops->message_box(h, problem_caption, "Can't find game data\n");
         return 0;
     }
-    log_printf("VELT_LOGFILE=%slastlog.txt", roots.home);
     log_printf("Kessrun version %s\n", kessrun_version);
     fatal_host = &h;
     alloc_set_fatal_handler(out_of_memory_stop);
@@ -162,7 +163,7 @@ int frame_main(int argc, const char* const* argv, host& h)
         return 1;
     }
     if (g.settings.open_home) {
-        if (!open_home_folder(roots))
+        if (!open_home_folder())
             fputs("Can't open the home folder\n", stderr);
         return 0;
     }
@@ -201,6 +202,14 @@ int frame_main(int argc, const char* const* argv, host& h)
             return shutdown(g, shutdown_from::closing_audio);
         }
     }
+
+    // The window stays responsive while the content is listed.
+    file_index_set_refresh([](const file_index_progress&, void* host_record) {
+        host& hr = *static_cast<host*>(host_record);
+        hr.ops->pump(hr);
+    }, &h);
+    (void)file_index_build();
+    file_index_set_refresh(nullptr, nullptr);
 
     if (!wait_for_window(g))
         return shutdown(g, shutdown_from::start);

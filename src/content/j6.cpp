@@ -1,0 +1,79 @@
+// Predictive images: "J6" (RGB) and "J7" (RGBA). After the magic: the width
+// and the height (comment lines allowed before each), one separator byte,
+// then one byte per channel of every pixel, each added (mod 256) to its
+// prediction. The first pixel is predicted as 0, the rest of the first row
+// from the left, the first pixel of later rows from above, and every other
+// pixel as clamp(left + above - above_left, 0, 255), channel by channel.
+#include "content/content_file.h"
+#include "content/image.h"
+#include "content/image_internal.h"
+#include "platform/alloc.h"
+
+namespace {
+
+int predict(const uint8_t* pixels, int32_t x, int32_t y, int32_t width, int32_t channels, int32_t c)
+{
+    size_t stride = size_t(width) * size_t(channels);
+    const uint8_t* here = pixels + size_t(y) * stride + size_t(x) * size_t(channels) + size_t(c);
+    if (y == 0)
+        return x == 0 ? 0 : here[-channels];
+    if (x == 0)
+        return here[-ptrdiff_t(stride)];
+    int guess = here[-channels] + here[-ptrdiff_t(stride)] - here[-ptrdiff_t(stride) - channels];
+    return guess < 0 ? 0 : guess > 255 ? 255 : guess;
+}
+
+const char* format_name(int32_t channels) { return channels == 4 ? "J7" : "J6"; }
+
+} // namespace
+
+bool predictive_read(content_file* f, int32_t channels, image_pixels& out)
+{
+    int32_t width, height;
+    if (!image_header_number(f, width) || !image_header_number(f, height) || width <= 0 || height <= 0 ||
+        !image_allocate(out, width, height, channels)) {
+        image_fail("Can't get %s dimensions", format_name(channels));
+        return false;
+    }
+    int32_t row = width * channels;
+    if (content_getc(f) < 0) {
+        image_free(out);
+        image_fail("%s data ends early", format_name(channels));
+        return false;
+    }
+    for (int32_t y = 0; y < height; y++) {
+        uint8_t* stored = out.pixels + size_t(y) * size_t(row);
+        if (content_read(f, stored, row) != row) {
+            image_free(out);
+            image_fail("%s data ends early", format_name(channels));
+            return false;
+        }
+        for (int32_t x = 0; x < width; x++)
+            for (int32_t c = 0; c < channels; c++)
+                stored[x * channels + c] =
+                    uint8_t(stored[x * channels + c] + predict(out.pixels, x, y, width, channels, c));
+    }
+    return true;
+}
+
+bool predictive_write(const char* name, const uint8_t* pixels, int32_t width, int32_t height, int32_t channels)
+{
+    size_t row = size_t(width) * size_t(channels);
+    auto* stored = static_cast<uint8_t*>(alloc(row));
+    content_file* f = stored ? content_open(name, "wb") : nullptr;
+    bool ok = f && content_printf(f, "%s\n%d %d\n", format_name(channels), int(width), int(height)) > 0;
+    for (int32_t y = 0; ok && y < height; y++) {
+        for (int32_t x = 0; x < width; x++)
+            for (int32_t c = 0; c < channels; c++)
+                stored[size_t(x) * size_t(channels) + size_t(c)] = uint8_t(
+                    pixels[size_t(y) * row + size_t(x) * size_t(channels) + size_t(c)] -
+                    predict(pixels, x, y, width, channels, c));
+        ok = content_write(f, stored, row);
+    }
+    if (f) {
+        ok = content_flush(f) && ok;
+        content_close(f);
+    }
+    free_tracked(stored);
+    return ok;
+}

@@ -1,0 +1,67 @@
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "content/file_index.h"
+#include "kstool/kstool.h"
+
+namespace {
+
+bool progress_shown = false;
+
+void index_progress(const file_index_progress& p, void*)
+{
+    kstool_progress("Listing content: %d folders, %d archives, %d files", int(p.folders), int(p.archives),
+                    int(p.entries));
+}
+
+} // namespace
+
+int kstool_fail(const kstool_command& c, const char* format, ...)
+{
+    kstool_progress_end();
+    fprintf(stderr, "kstool %s: ", c.name);
+    va_list args;
+    va_start(args, format);
+    vfprintf(stderr, format, args);
+    va_end(args);
+    fputc('\n', stderr);
+    return 1;
+}
+
+void kstool_progress(const char* format, ...)
+{
+    if (!isatty(STDERR_FILENO))
+        return;
+    fputs("\r\033[K", stderr);
+    va_list args;
+    va_start(args, format);
+    vfprintf(stderr, format, args);
+    va_end(args);
+    fflush(stderr);
+    progress_shown = true;
+}
+
+void kstool_progress_end()
+{
+    if (progress_shown)
+        fputs("\r\033[K", stderr);
+    progress_shown = false;
+}
+
+bool kstool_content_name(const char* arg, char* out, size_t size)
+{
+    bool plain = arg[0] == '@' || arg[0] == '/' || arg[0] == '.';
+    int n = snprintf(out, size, "%s%s", plain ? "" : "@", arg);
+    return arg[0] && n > 0 && size_t(n) < size;
+}
+
+void kstool_list_content()
+{
+    file_index_set_refresh(index_progress, nullptr);
+    (void)file_index_build();
+    file_index_set_refresh(nullptr, nullptr);
+    kstool_progress_end();
+}

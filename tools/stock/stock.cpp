@@ -1,0 +1,157 @@
+#include "stock/stock.h"
+
+#include <ftw.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "content/archive.h"
+#include "content/data_roots.h"
+#include "content/game_data.h"
+#include "content/scramble.h"
+#include "platform/alloc.h"
+#include "stock/stock_internal.h"
+
+namespace {
+
+constexpr size_t path_size = 1024;
+
+// One file of the stock content. Each is first drawn into a staging folder,
+// then stored in its variant (gzip and/or scrambled), loose or as a member of
+// an archive.
+struct stock_item {
+    const char* name;              // content name
+    bool (*make)(const char* path);
+    const char* archive;           // nullptr for a loose file
+    bool gz;                       // stored as name + ".gz"
+    bool scrambled;                // stored as name (+ ".gz") + ".scram"
+};
+
+constexpr stock_item items[] = {
+    {"colors/white.png", stock_make_white, "colors.saf", false, false},
+    {"colors/black.png", stock_make_black, "colors.saf", false, false},
+    {"colors/grey.png", stock_make_grey, "colors.saf", false, false},
+    {"colors/checker.ppm", stock_make_checker, "colors.saf", true, false},
+    {"colors/glow.j7", stock_make_glow, "colors.saf", true, true},
+    {"images/hills.png", stock_make_hills, nullptr, false, false},
+    {"images/shade.pgm", stock_make_shade, nullptr, true, false},
+    {"images/stripes.j6", stock_make_stripes, nullptr, false, false},
+    {"images/badge.png", stock_make_badge, nullptr, false, true},
+    {"images/badge.png.info", stock_make_badge_info, nullptr, false, false},
+};
+constexpr const char* archives[] = {"colors.saf"};
+
+struct stored_file {
+    char name[path_size];  // stored name: content name and variant suffix
+    table<uint8_t> bytes;
+};
+
+bool read_whole(const char* path, table<uint8_t>& out)
+{
+    FILE* f = fopen(path, "rb");
+    if (!f)
+        return false;
+    bool ok = true;
+    for (int c; ok && (c = getc(f)) != EOF;)
+        ok = table_push(out, uint8_t(c));
+    ok = ok && !ferror(f);
+    fclose(f);
+    return ok;
+}
+
+// Written under a temporary name, then renamed: never half a file.
+bool write_whole(const char* path, std::span<const uint8_t> bytes)
+{
+    char temporary[path_size + 16];
+    snprintf(temporary, sizeof temporary, "%s.tmp%d", path, int(getpid()));
+    (void)make_folders(path);
+    FILE* f = fopen(temporary, "wb");
+    if (!f)
+        return false;
+    bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = (fclose(f) == 0) && ok;
+    ok = ok && rename(temporary, path) == 0;
+    if (!ok)
+        remove(temporary);
+    return ok;
+}
+
+// Draws the item in the staging folder and turns it into its stored form.
+bool make_item(const stock_item& item, const char* staging, stored_file& out)
+{
+    char staged[path_size];
+    if (size_t(snprintf(staged, sizeof staged, "%s/%s", staging, item.name)) >= sizeof staged)
+        return false;
+    (void)make_folders(staged);
+    table<uint8_t> plain;
+    bool ok = item.make(staged) && read_whole(staged, plain);
+    if (ok && item.gz) {
+        ok = gzip_compress({plain.items, plain.count}, out.bytes);
+        table_free(plain);
+    } else {
+        out.bytes = plain;
+    }
+    if (ok && item.scrambled) {
+        uint32_t key = scramble_seed;
+        scramble_bytes(out.bytes.items, out.bytes.count, key);
+    }
+    snprintf(out.name, sizeof out.name, "%s%s%s", item.name, item.gz ? ".gz" : "", item.scrambled ? ".scram" : "");
+    return ok;
+}
+
+bool write_archive(const char* folder, const char* archive, stored_file* stored)
+{
+    archive_plan plans[std::size(items)];
+    size_t n = 0;
+    for (size_t i = 0; i < std::size(items); i++)
+        if (items[i].archive && strcmp(items[i].archive, archive) == 0)
+            plans[n++] = {stored[i].name, int32_t(stored[i].bytes.count)};
+    char path[path_size];
+    snprintf(path, sizeof path, "%s/%s", folder, archive);
+    archive_writer w;
+    bool ok = archive_write_begin(w, path, {plans, n});
+    for (size_t i = 0; ok && i < std::size(items); i++)
+        if (items[i].archive && strcmp(items[i].archive, archive) == 0)
+            ok = archive_write_data(w, stored[i].bytes.items, stored[i].bytes.count);
+    return ok && archive_write_end(w);
+}
+
+int remove_entry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
+
+} // namespace
+
+bool stock_write(const char* folder, void (*progress)(const char* name))
+{
+    char staging[path_size];
+    const char* tmp = getenv("TMPDIR");
+    snprintf(staging, sizeof staging, "%s/ksstock.XXXXXX", tmp && *tmp ? tmp : "/tmp");
+    if (!mkdtemp(staging))
+        return false;
+    stored_file stored[std::size(items)] = {};
+    bool ok = true;
+    for (size_t i = 0; ok && i < std::size(items); i++) {
+        if (progress)
+            progress(items[i].name);
+        ok = make_item(items[i], staging, stored[i]);
+        if (ok && !items[i].archive) {
+            char path[path_size];
+            snprintf(path, sizeof path, "%s/%s", folder, stored[i].name);
+            ok = write_whole(path, {stored[i].bytes.items, stored[i].bytes.count});
+        }
+    }
+    for (const char* archive : archives) {
+        if (ok && progress)
+            progress(archive);
+        ok = ok && write_archive(folder, archive, stored);
+    }
+    // The marker last: its presence says the rest was written.
+    char marker[path_size];
+    snprintf(marker, sizeof marker, "%s/%s", folder, game_data_marker_name);
+    ok = ok && write_whole(marker, stock_marker_archive());
+    for (stored_file& s : stored)
+        table_free(s.bytes);
+    nftw(staging, remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+    return ok;
+}

@@ -1,0 +1,21 @@
+// The stock content: every file the program ships, made here from nothing
+// but code, with the same bytes on every run. The build writes it into the
+// game folder beside the executables (root 1 without any set-up).
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "util/table.h"
+
+// The marker archive "zzzz.saf": a small fixed archive whose digest the
+// program checks at start-up.
+std::span<const uint8_t> stock_marker_archive();
+
+// Writes all stock content into folder (created when missing). Files are
+// written whole under temporary names first. progress, when given, is told
+// the name of each file as it is made.
+[[nodiscard]] bool stock_write(const char* folder, void (*progress)(const char* name) = nullptr);
+
+// One gzip member of data, deterministic: time 0, system "unknown", best compression.
+[[nodiscard]] bool gzip_compress(std::span<const uint8_t> data, table<uint8_t>& out);
