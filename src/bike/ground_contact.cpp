@@ -2,24 +2,9 @@
 
 #include <cmath>
 
-namespace {
+#include "bike/vec3.h"
 
-struct vec3 {
-    double x, y, z;
-};
-vec3 operator+(vec3 a, vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-vec3 operator-(vec3 a, vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-vec3 operator*(vec3 a, double s) { return {a.x * s, a.y * s, a.z * s}; }
-double dot(vec3 a, vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-vec3 cross(vec3 a, vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-double length(vec3 a) { return std::sqrt(dot(a, a)); }
-vec3 load(const double v[3]) { return {v[0], v[1], v[2]}; }
-void store(vec3 v, double out[3])
-{
-    out[0] = v.x;
-    out[1] = v.y;
-    out[2] = v.z;
-}
+namespace {
 
 constexpr double edge_depth_margin = 9.5367431640625e-07; // 2^-20: an edge touch is just under r deep
 constexpr double least_horizontal = 1.0 / 1024;            // squared length of a usable sideways normal
@@ -348,4 +333,16 @@ void surface_roll_resist(const surface& s, float w, float& g, float& f)
         used++;
     g = curve(s.roll_speed, &s.roll_resist[0][0], 2, used, w, false);
     f = curve(s.roll_speed, &s.roll_resist[0][1], 2, used, w, false);
+}
+
+const surface& ground_surface_at(const terrain& t, double x, double z)
+{
+    // One tile covers 2 x 2 cells. Bounding before the floor keeps the index
+    // inside int for any x, NaN included (it takes the first tile).
+    auto tile = [&](double v) {
+        double u = v * t.inv_spacing * 0.5;
+        double last = t.tiles_per_side - 1;
+        return int(u >= 0 ? std::floor(u < last ? u : last) : 0);
+    };
+    return t.surfaces[t.tilemap[size_t(tile(z)) * size_t(t.tiles_per_side) + size_t(tile(x))]];
 }

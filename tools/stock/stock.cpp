@@ -40,6 +40,13 @@ constexpr stock_item items[] = {
     {"images/stripes.j6", stock_make_stripes, nullptr, false, false},
     {"images/badge.png", stock_make_badge, nullptr, false, true},
     {"images/badge.png.info", stock_make_badge_info, nullptr, false, false},
+    {"generic_frame.shp", stock_make_frame_shape, nullptr, false, false},
+    {"generic_fork_upper.shp", stock_make_fork_upper_shape, nullptr, false, false},
+    {"generic_fork_lower.shp", stock_make_fork_lower_shape, nullptr, false, false},
+    {"generic_swingarm.shp", stock_make_swingarm_shape, nullptr, false, false},
+    {"front_wheel.shp", stock_make_front_wheel_shape, nullptr, false, false},
+    {"rear_wheel.shp", stock_make_rear_wheel_shape, nullptr, false, false},
+    {"generic_rider.shp", stock_make_rider_shape, nullptr, false, false},
 };
 constexpr const char* archives[] = {"colors.saf"};
 

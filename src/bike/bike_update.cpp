@@ -1,0 +1,87 @@
+// The bike update: once a tic for every bike, after its controls are set and
+// before the next world step, in a fixed order.
+#include <cmath>
+
+#include "bike/bike_internal.h"
+#include "bike/rider.h"
+
+namespace {
+
+constexpr float foot_blend_fall = 4.0f / tics_per_second; // per tic while posed
+constexpr double spoil_speed = 5;                        // ft/s: standing almost still after the start
+
+bool tyre_touches(const bike& b, int k) { return b.wheels[k].depth > 0; }
+
+// The collision timer moves by 1 towards 0 every tic.
+void collision_timer_tic(bike& b)
+{
+    float& t = b.collision_timer;
+    t = std::fabs(t) <= 1 ? 0 : t > 0 ? t - 1 : t + 1;
+}
+
+void airborne_bookkeeping(bike& b, int32_t now)
+{
+    bool touching = tyre_touches(b, 0) || tyre_touches(b, 1);
+    if (!touching && part_velocity(b, bike_part::frame).y < 0 && b.landing_tic >= b.takeoff_tic)
+        b.takeoff_tic = now;
+    else if (touching && b.landing_tic < b.takeoff_tic)
+        b.landing_tic = now;
+}
+
+// The forces and torques the last step's joints put on their bodies, summed
+// about the frame and taken off it again. Nothing while the rider is off.
+void net_joint_force_correction(bike& b)
+{
+    for (dJointID j : b.joint)
+        if (!dJointGetBody(j, 0) || !dJointGetBody(j, 1))
+            return;
+    vec3 origin = part_position(b, bike_part::frame);
+    vec3 force, moment;
+    for (int k = 0; k < bike_joint_count; k++) {
+        const dJointFeedback& f = b.feedback[k];
+        for (int side = 0; side < 2; side++) {
+            vec3 f_side = load(side ? f.f2 : f.f1), t_side = load(side ? f.t2 : f.t1);
+            vec3 arm = body_position(dJointGetBody(b.joint[k], side)) - origin;
+            force = force + f_side;
+            moment = moment + t_side + cross(arm, f_side);
+        }
+    }
+    if (!finite(force) || !finite(moment))
+        return;
+    dBodyID frame = part_body(b, bike_part::frame);
+    dBodyAddForce(frame, -force.x, -force.y, -force.z);
+    dBodyAddTorque(frame, -moment.x, -moment.y, -moment.z);
+}
+
+void record_rider_velocity(bike& b)
+{
+    b.ring_head = (b.ring_head + 1) % 4;
+    store(part_velocity(b, bike_part::rider), b.rider_velocity[b.ring_head]);
+}
+
+} // namespace
+
+void bike_update(bike& b)
+{
+    physics_world& w = *b.world;
+    int32_t now = w.race_tic;
+    if (b.spoiled == 0 && now > w.drop_tic + 2 * tics_per_second && bike_speed(b) < spoil_speed)
+        b.spoiled = 1;
+    if (!bike_simulated(b)) {
+        b.controls.dab_blend = std::fmax(0.0f, b.controls.dab_blend - foot_blend_fall);
+        return;
+    }
+    collision_timer_tic(b);
+    airborne_bookkeeping(b, now);
+    if (b.update_count > 0 && !bike_crashed(b))
+        net_joint_force_correction(b);
+    record_rider_velocity(b);
+    b.update_count++;
+}
+
+void bikes_update(physics_world& w)
+{
+    for (bike& b : w.bikes)
+        if (b.world)
+            bike_update(b);
+}
