@@ -8,6 +8,13 @@ void game_init(game& g, host& h)
         s = rider_slot{};
 }
 
-void game_free(game& g) { table_free(g.clock.frame_times); }
+void game_free(game& g)
+{
+    table_free(g.clock.frame_times);
+    table_free(g.video_modes);
+    free_tracked(g.video_frame);
+    g.video_frame = nullptr;
+    g.video_frame_size = 0;
+}
 
 void game_tic_step(game& g) { g.race_tic++; }

@@ -10,7 +10,6 @@
 #include "util/table.h"
 
 struct bike;
-struct gl_table;
 
 constexpr int slot_count = 160;
 constexpr int slot_none = 160;
@@ -50,6 +49,15 @@ struct tic_clock {
     table<float> frame_times;  // every frame's dt, for the frame-time file
 };
 
+// An entry of the video-mode menu: "Default Fullscreen", "Windowed", then one
+// "%dx%d" per listed display mode of the first mode's depth.
+struct video_mode_entry {
+    char name[24];
+    int width, height; // 0 x 0: the desktop's size
+    bool fullscreen;
+};
+constexpr int video_mode_windowed = 1;
+
 // The keys of playback and view, bound from the configuration.
 struct view_keys {
     uint32_t pause, step, rewind, skip, prev, next, console, screenshot;
@@ -57,7 +65,7 @@ struct view_keys {
 
 struct game {
     host* h = nullptr;
-    gl_table* gl = nullptr; // nullptr on a host without GL
+    bool gl = false;        // the GL command layer runs (not on a host without GL)
     frame_settings settings;
 
     control_state controls;
@@ -81,6 +89,12 @@ struct game {
     int32_t drop_tic = 0;     // the tic at which the starting gate drops
     int32_t replay_delay = 0; // tics, for replayed riders
     int32_t server_tic = 0;   // the race server's latest tic, online
+
+    table<video_mode_entry> video_modes;
+    axis_handle cursor_x, cursor_y; // the mouse position in the window
+    int cursor[2] = {};             // as last read
+    uint8_t* video_frame = nullptr; // --record-video: one frame's rows, read back
+    size_t video_frame_size = 0;
 
     tic_clock clock;
     int frames = 0;           // frames drawn

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 #include "frame/version.h"
-#include "render/gl_table.h"
+#include "platform/log.h"
+#include "render/ksgl.h"
 
 namespace {
 
@@ -86,8 +89,30 @@ void draw_frame(game& g, int width, int height)
     g.window_height = height;
     if (!g.gl)
         return;
-    g.gl->Viewport(0, 0, width, height);
-    g.gl->Clear(gl_color_buffer_bit | gl_depth_buffer_bit);
+    ksglViewport(0, 0, width, height);
+    ksglClear(gl_color_buffer_bit | gl_depth_buffer_bit);
+}
+
+// --record-video: the frame as a binary PPM on standard output, top row first.
+// The GL gives rows from the bottom up, and OpenGL ES reads only RGBA.
+void record_video_frame(game& g, int width, int height)
+{
+    size_t pixels = size_t(width) * size_t(height), size = pixels * 4;
+    if (size > g.video_frame_size) {
+        free_tracked(g.video_frame);
+        g.video_frame = static_cast<uint8_t*>(alloc_or_die(size));
+        g.video_frame_size = size;
+    }
+    ksglReadPixels(0, 0, width, height, gl_rgba, gl_unsigned_byte, g.video_frame);
+    // RGBA to RGB in place: each pixel moves to an offset no later than its own.
+    for (size_t i = 0; i < pixels; i++)
+        memmove(g.video_frame + i * 3, g.video_frame + i * 4, 3);
+    printf("P6\n%d %d\n255\n", width, height);
+    size_t row = size_t(width) * 3;
+    for (int y = height - 1; y >= 0; y--)
+        fwrite(g.video_frame + size_t(y) * row, 1, row, stdout);
+    if (fflush(stdout) != 0)
+        log_printf("Can't write the video frame\n");
 }
 
 } // namespace
@@ -145,10 +170,16 @@ bool main_loop_frame(game& g)
     g.view = view_mode_settle(g);
 
     int width, height;
-    if (h.ops->window_begin_frame(h, width, height))
+    if (h.ops->window_begin_frame(h, width, height)) {
         draw_frame(g, width, height);
+        if (g.gl && g.settings.record_video)
+            record_video_frame(g, width, height);
+    }
+    // The queue runs before the swap, so that everything drawn is in the frame.
     if (g.gl && g.settings.glfinish)
-        g.gl->Finish();
+        ksglFinish();
+    else if (g.gl)
+        ksglFlush();
     if (!h.ops->window_swap(h))
         return false;
     g.frames++;
@@ -156,6 +187,8 @@ bool main_loop_frame(game& g)
     double dt = main_loop_wait(g);
     record_frame_time(g.clock, dt);
     g.clock.loop_time += dt;
+    g.cursor[0] = axis_read(g.cursor_x);
+    g.cursor[1] = axis_read(g.cursor_y);
     if (g.online)
         dt = online_dt_scale(dt, (g.server_tic - g.race_tic - 1) * tic_seconds, g.race_tic < g.drop_tic);
     g.clock.run_clock += dt;

@@ -1,8 +1,8 @@
 #include "frame/startup.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "content/data_roots.h"
 #include "content/file_index.h"
@@ -12,7 +12,7 @@
 #include "frame/version.h"
 #include "platform/alloc.h"
 #include "platform/log.h"
-#include "render/gl_table.h"
+#include "render/ksgl.h"
 
 namespace {
 
@@ -34,22 +34,35 @@ void out_of_memory_stop()
 // audio (a window whose GL is too old has loaded nothing before it).
 enum class shutdown_from : unsigned char { start, closing_audio };
 
-void log_gl_strings(const gl_table& gl)
+void log_gl_strings()
 {
-    auto text = [](const unsigned char* s) { return s ? reinterpret_cast<const char*>(s) : ""; };
-    log_printf("GL_VENDOR: %s\n", text(gl.GetString(gl_vendor)));
-    log_printf("GL_RENDERER: %s\n", text(gl.GetString(gl_renderer)));
-    log_printf("GL_VERSION: %s\n", text(gl.GetString(gl_version)));
-    // Core and ES 3 contexts list their extensions one at a time.
-    int count = 0;
-    gl.GetIntegerv(gl_num_extensions, &count);
-    std::string all;
-    for (int i = 0; i < count; i++) {
-        if (i)
-            all += ' ';
-        all += text(gl.GetStringi(gl_extensions, unsigned(i)));
+    const ksgl_info& info = ksglInfo();
+    log_printf("GL_VENDOR: %s\n", info.vendor);
+    log_printf("GL_RENDERER: %s\n", info.renderer);
+    log_printf("GL_VERSION: %s\n", info.version);
+    log_printf("GL_EXTENSIONS: %s\n", info.extensions);
+}
+
+// The video-mode menu; a failed allocation here ends the process.
+void build_video_modes(game& g)
+{
+    const display_mode_list& modes = g.h->ops->display_modes(*g.h);
+    auto add = [&g](const video_mode_entry& e) {
+        if (!table_push(g.video_modes, e)) {
+            fputs("Out of virtual memory\n", stderr);
+            exit(1);
+        }
+    };
+    add({"Default Fullscreen", 0, 0, true});
+    add({"Windowed", 0, 0, false});
+    for (int i = 0; i < modes.count; i++) {
+        const display_mode& m = modes.modes[i];
+        if (m.bits != modes.modes[0].bits)
+            continue;
+        video_mode_entry e = {"", m.width, m.height, true};
+        snprintf(e.name, sizeof e.name, "%dx%d", m.width, m.height);
+        add(e);
     }
-    log_printf("GL_EXTENSIONS: %s\n", all.c_str());
 }
 
 // Until the configuration names them, the controls sit on these keys (PC set-1
@@ -102,6 +115,8 @@ int shutdown(game& g, shutdown_from from)
         g.has_track = false;
         log_printf("Freeing memory (1)\n");
         log_printf("Closing input devices\n");
+        axis_close(g.cursor_x);
+        axis_close(g.cursor_y);
         controls_unbind_all(g.controls);
     }
     log_printf("Closing audio\n");
@@ -114,6 +129,8 @@ int shutdown(game& g, shutdown_from from)
     log_printf("Freeing memory (4)\n");
     log_printf("Deleting textures\n");
     log_printf("Deleting models\n");
+    if (g.gl)
+        ksglShutdown();
     h.ops->window_close(h);
     log_printf("Shutdown complete\n");
     log_close();
@@ -170,10 +187,14 @@ int frame_main(int argc, const char* const* argv, host& h)
     if (g.settings.connect[0])
         g.settings.track[0] = 0;
 
+    build_video_modes(g);
+    // Until the configuration chooses one, the window opens windowed.
+    const video_mode_entry& mode = g.video_modes[video_mode_windowed];
     window_request request;
     request.title = "Kessrun";
-    request.width = g.settings.width;
-    request.height = g.settings.height;
+    request.fullscreen = mode.fullscreen;
+    request.width = mode.fullscreen ? mode.width : g.settings.width;
+    request.height = mode.fullscreen ? mode.height : g.settings.height;
     request.colour_bits = g.settings.colour_bits;
     request.depth_bits = g.settings.depth_bits;
     request.gl_major = g.settings.gl_major;
@@ -182,24 +203,34 @@ int frame_main(int argc, const char* const* argv, host& h)
     log_printf("Opening window\n");
     if (!h.ops->window_open(h, request)) {
         h.ops->message_box(h, problem_caption, "Can't create window!\n");
+        game_free(g);
         log_close();
         return 1;
     }
 
-    static gl_table gl;
     if (h.ops->gl_proc_address(h, "glGetString")) {
-        if (!gl_table_load(h, gl)) {
+        if (!ksglInit(h)) {
             fputs("Can't load the OpenGL functions\n", stderr);
             h.ops->window_close(h);
+            game_free(g);
             log_close();
             return 1;
         }
-        g.gl = &gl;
-        log_gl_strings(gl);
-        gl_version_number v = gl_parse_version(reinterpret_cast<const char*>(gl.GetString(gl_version)));
-        if (v.major < 3 || (v.major == 3 && v.minor == 0)) {
+        g.gl = true;
+        log_gl_strings();
+        const ksgl_info& info = ksglInfo();
+        if (info.major < 3 || (info.major == 3 && info.minor == 0)) {
             log_printf("OpenGL version too old\n");
             return shutdown(g, shutdown_from::closing_audio);
+        }
+        if (!ksglInitShaders()) {
+            log_printf("Can't initialize shaders\n");
+            fputs("Can't initialize shaders\n", stderr);
+            ksglShutdown();
+            h.ops->window_close(h);
+            game_free(g);
+            log_close();
+            return 1;
         }
     }
 
@@ -214,12 +245,14 @@ int frame_main(int argc, const char* const* argv, host& h)
     if (!wait_for_window(g))
         return shutdown(g, shutdown_from::start);
     if (g.gl) {
-        gl.ClearColor(0.196078f, 0.6f, 0.8f, 0);
-        gl.Clear(gl_color_buffer_bit);
-        gl.PixelStorei(gl_pack_alignment, 1);
-        gl.PixelStorei(gl_unpack_alignment, 1);
+        ksglClearColor(0.196078f, 0.6f, 0.8f, 0);
+        ksglClear(gl_color_buffer_bit);
+        ksglPixelStorei(gl_pack_alignment, 1);
+        ksglPixelStorei(gl_unpack_alignment, 1);
     }
 
+    if (!axis_open(h, "cursor-x", g.cursor_x) || !axis_open(h, "cursor-y", g.cursor_y))
+        log_printf("Can't open the mouse axes\n");
     log_printf("Binding controls\n");
     bind_controls(g);
 

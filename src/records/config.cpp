@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "bike/catalogue.h"
-#include "records/intern.h"
+#include "platform/intern.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "records/intern.h"
+#include "platform/intern.h"
 
 bool choice_choose(choice_setting& s, const char* name)
 {

@@ -12,6 +12,10 @@ struct null_host {
     int width = 0, height = 0;  // client size of the open window
     bool window_gone = false;   // when set, the next swap fails
     int frames_swapped = 0;
+    bool fullscreen = false;
+    int cursor_x = 0, cursor_y = 0; // the "cursor" device's axes
+    input_device cursor;
+    display_mode_list modes;        // what display_modes reports; empty unless a test fills it
     int message_boxes = 0;
     void (*on_swap)(null_host& n, void* user) = nullptr; // lets a test make a frame slow
     void* user = nullptr;

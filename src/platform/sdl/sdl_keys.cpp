@@ -1,6 +1,7 @@
 #include <SDL.h>
 
 #include "platform/sdl/sdl_host.h"
+#include "platform/sdl/sdl_internal.h"
 
 namespace {
 
@@ -75,4 +76,12 @@ int sdl_scancode_to_set1(int sdl_scancode)
         if (p.sdl == sdl_scancode)
             return p.set1;
     return -1;
+}
+
+SDL_Scancode sdl_set1_to_scancode(int set1)
+{
+    for (const scan_pair& p : scan_pairs)
+        if (p.set1 == set1)
+            return p.sdl;
+    return SDL_SCANCODE_UNKNOWN;
 }
