@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr float foot_blend_fall = 4.0f / tics_per_second; // per tic while posed
+constexpr float foot_blend_fall = 4.0f / tic_rate; // per tic while posed
 constexpr double spoil_speed = 5;                        // ft/s: standing almost still after the start
 
 bool tyre_touches(const bike& b, int k) { return b.wheels[k].depth > 0; }
@@ -65,7 +65,7 @@ void bike_update(bike& b)
 {
     physics_world& w = *b.world;
     int32_t now = w.race_tic;
-    if (b.spoiled == 0 && now > w.drop_tic + 2 * tics_per_second && bike_speed(b) < spoil_speed)
+    if (b.spoiled == 0 && now > w.drop_tic + 2 * tic_rate && bike_speed(b) < spoil_speed)
         b.spoiled = 1;
     if (!bike_simulated(b)) {
         b.controls.dab_blend = std::fmax(0.0f, b.controls.dab_blend - foot_blend_fall);

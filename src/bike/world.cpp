@@ -132,7 +132,7 @@ void bikes_world_contacts(physics_world& w)
             if (w.ground)
                 (void)bike_ground_contacts_run(b, false);
             (void)bike_statue_contacts(b);
-        } else if (w.race_tic <= w.drop_tic + 10 * tics_per_second) {
+        } else if (w.race_tic <= w.drop_tic + 10 * tic_rate) {
             (void)bike_statue_contacts(b);
         }
     }

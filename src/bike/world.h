@@ -15,7 +15,7 @@
 #include "terrain/terrain.h"
 
 constexpr double tic_length = 1.0 / 128; // seconds of one world step
-constexpr int tics_per_second = 128;
+constexpr int tic_rate = 128;          // tics a second
 constexpr double gravity = 32;           // ft/s^2
 constexpr int knockout_entries = 16;
 

@@ -1,5 +1,7 @@
 #include "frame/game.h"
 
+#include "bike/world.h"
+
 void game_init(game& g, host& h)
 {
     g.h = &h;
@@ -17,4 +19,16 @@ void game_free(game& g)
     g.video_frame_size = 0;
 }
 
-void game_tic_step(game& g) { g.race_tic++; }
+void game_tic_step(game& g)
+{
+    if (physics_world* w = g.world) {
+        w->race_tic = g.race_tic;
+        w->drop_tic = g.drop_tic;
+        w->online = g.online;
+        bikes_world_contacts(*w);
+        physics_world_step(*w);
+        bikes_after_step(*w);
+        bikes_update(*w);
+    }
+    g.race_tic++;
+}

@@ -47,7 +47,7 @@ struct bike_world : ::testing::Test {
     bike* yz250f(int slot = 0) { return bike_find_and_create(*w, "yz250f(2017)", slot, "1"); }
     void run(double seconds)
     {
-        for (int i = 0; i < int(seconds * tics_per_second); i++)
+        for (int i = 0; i < int(seconds * tic_rate); i++)
             bikes_tic(*w);
     }
 };

@@ -59,7 +59,7 @@ TEST_F(bike_world, a_dropped_bike_comes_to_rest_on_flat_ground)
     ASSERT_TRUE(bike_place_at_gate(*b, 128, 128, 0, rider_role::local));
     bike_translate(*b, 0, 3, 0);
     double worst = 1e9;
-    for (int i = 0; i < 5 * tics_per_second; i++) {
+    for (int i = 0; i < 5 * tic_rate; i++) {
         bikes_tic(*w);
         worst = std::fmin(worst, lowest_clearance(*b, ground));
     }
@@ -79,7 +79,7 @@ TEST_F(bike_world, a_bike_on_a_twenty_degree_slope_goes_downhill_not_through)
     ASSERT_TRUE(bike_place_at_gate(*b, 128, 100, M_PI / 2, rider_role::local));
     double start_z = body_position(b->body[0]).z;
     double worst = 1e9;
-    for (int i = 0; i < 3 * tics_per_second; i++) {
+    for (int i = 0; i < 3 * tic_rate; i++) {
         bikes_tic(*w);
         worst = std::fmin(worst, lowest_clearance(*b, ground));
     }
@@ -96,7 +96,7 @@ TEST_F(bike_world, two_bikes_dropped_onto_each_other_separate)
     ASSERT_TRUE(bike_place_at_gate(*high, 128.5, 128, 0.3, rider_role::local));
     bike_translate(*high, 0, 4, 0);
     bool touched = false;
-    for (int i = 0; i < 4 * tics_per_second; i++) {
+    for (int i = 0; i < 4 * tic_rate; i++) {
         bikes_tic(*w);
         touched = touched || low->bike_contact_tic >= 0;
     }
