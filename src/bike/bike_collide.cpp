@@ -173,6 +173,22 @@ void set_collision_timers(bike& a, bike& b, unsigned a_bits, unsigned b_bits)
         hit(b, sb, a, sa);
 }
 
+// How far from the frame's position any part of the bike can touch.
+double bike_reach(const bike& b)
+{
+    vec3 frame = part_position(b, bike_part::frame);
+    double reach = 0;
+    for (int p = 0; p < bike_part_count; p++) {
+        double r = b.shapes[p] ? b.shapes[p]->bounding_radius : 0;
+        if (p == int(bike_part::front_wheel) || p == int(bike_part::rear_wheel)) {
+            const wheel_contact& c = b.wheels[p == int(bike_part::front_wheel) ? 0 : 1];
+            r = std::fmax(r, c.tyre_radius + c.tube_radius);
+        }
+        reach = std::fmax(reach, length(body_position(b.body[p]) - frame) + r);
+    }
+    return reach;
+}
+
 } // namespace
 
 unsigned bike_collide(bike& a, bike& b, bool online)
@@ -231,9 +247,17 @@ void bike_pairs_collide(physics_world& w)
         double sx = bike_speed(*x), sy = bike_speed(*y);
         return sx != sy ? sx < sy : x->slot < y->slot;
     });
+    // Bikes farther apart than both their reaches cannot touch.
+    vec3 centre[bike_slot_count];
+    double reach[bike_slot_count];
+    for (int i = 0; i < n; i++) {
+        centre[i] = part_position(*order[i], bike_part::frame);
+        reach[i] = bike_reach(*order[i]);
+    }
     for (int i = 0; i < n; i++)
         for (int j = i + 1; j < n; j++)
-            (void)bike_collide(*order[i], *order[j], false);
+            if (length_squared(centre[j] - centre[i]) < (reach[i] + reach[j]) * (reach[i] + reach[j]))
+                (void)bike_collide(*order[i], *order[j], false);
 }
 
 unsigned bike_statue_contacts(bike& b)

@@ -219,6 +219,22 @@ bool cells_under(const terrain& t, vec3 c, double reach, cell_range& out)
     return true;
 }
 
+// The highest sample under a range of cells: nothing lying wholly above it
+// can touch them.
+double cells_top(const terrain& t, const cell_range& cells)
+{
+    auto clamp_index = [&](int i) { return i < 0 ? 0 : i >= t.samples_per_side ? t.samples_per_side - 1 : i; };
+    int c0 = clamp_index(cells.i0), c1 = clamp_index(cells.i1 + 1);
+    int r0 = clamp_index(cells.j0), r1 = clamp_index(cells.j1 + 1);
+    float top = t.heights[size_t(r0) * size_t(t.samples_per_side) + size_t(c0)];
+    for (int r = r0; r <= r1; r++) {
+        const float* row = t.heights + size_t(r) * size_t(t.samples_per_side);
+        for (int c = c0; c <= c1; c++)
+            top = row[c] > top ? row[c] : top;
+    }
+    return top;
+}
+
 // Offsets 0, +1, -1, +2, -2 ... around the middle of a range.
 int middle_out(int lo, int hi, int k)
 {
@@ -252,7 +268,8 @@ ground_touch tyre_ground_collide(const terrain& t, const tyre_shape& tyre)
     ground_touch best;
     vec3 c = load(tyre.centre);
     cell_range cells;
-    if (!cells_under(t, c, tyre.tyre_radius + tyre.tube_radius, cells))
+    if (!cells_under(t, c, tyre.tyre_radius + tyre.tube_radius, cells) ||
+        c.y - (tyre.tyre_radius + tyre.tube_radius) > cells_top(t, cells))
         return best;
     vec3 axle = load(tyre.axle);
     for (int j = cells.j0; j <= cells.j1; j++)
@@ -274,7 +291,8 @@ ground_touch tyre_ground_query(const terrain& t, const tyre_shape& tyre)
 {
     vec3 c = load(tyre.centre);
     cell_range cells;
-    if (!cells_under(t, c, tyre.tyre_radius + tyre.tube_radius, cells))
+    if (!cells_under(t, c, tyre.tyre_radius + tyre.tube_radius, cells) ||
+        c.y - (tyre.tyre_radius + tyre.tube_radius) > cells_top(t, cells))
         return ground_touch{};
     vec3 axle = load(tyre.axle);
     int rows = cells.j1 - cells.j0 + 1, cols = cells.i1 - cells.i0 + 1;
@@ -298,7 +316,7 @@ ground_touch sphere_ground_collide(const terrain& t, const double centre[3], dou
     ground_touch best;
     vec3 c = load(centre);
     cell_range cells;
-    if (!cells_under(t, c, radius, cells))
+    if (!cells_under(t, c, radius, cells) || c.y - radius > cells_top(t, cells))
         return best;
     for (int j = cells.j0; j <= cells.j1; j++)
         for (int i = cells.i0; i <= cells.i1; i++) {
