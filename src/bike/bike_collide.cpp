@@ -260,6 +260,33 @@ void bike_pairs_collide(physics_world& w)
                 (void)bike_collide(*order[i], *order[j], false);
 }
 
+void rider_against_own_bike(bike& b)
+{
+    const shape* rider = b.shapes[int(bike_part::rider)];
+    if (!rider)
+        return;
+    auto joint_mode = [](unsigned, unsigned, void*) { return pair_mode::joint; };
+    pair_state ps = {b.world, joint_mode, nullptr};
+    dBodyID body = part_body(b, bike_part::rider);
+    for (bike_part p : {bike_part::frame, bike_part::fork_upper}) {
+        const shape* s = b.shapes[int(p)];
+        if (!s)
+            continue;
+        dBodyID other = part_body(b, p);
+        for (int i = 0; i < rider->count; i++) {
+            const shape_sphere& a = rider->spheres[i];
+            world_sphere ws = {body_point(body, load(a.centre)), &a, body};
+            for (int k = 0; k < s->count; k++) {
+                const shape_sphere& t = s->spheres[k];
+                vec3 centre = body_point(other, load(t.centre));
+                if (length(centre - ws.centre) < a.radius + t.radius)
+                    resolve(ps, pair_mode::joint, ws, centre, t.radius, other, std::fmin(a.friction, t.friction),
+                            std::fmin(a.spring, t.spring), std::fmin(a.damping, t.damping));
+            }
+        }
+    }
+}
+
 unsigned bike_statue_contacts(bike& b)
 {
     physics_world& w = *b.world;

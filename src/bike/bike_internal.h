@@ -76,10 +76,49 @@ double frame_lean_angle(dBodyID frame);
 bool bike_ground_contacts_run(bike& b, bool probe);
 unsigned bike_statue_contacts(bike& b);
 void bike_pairs_collide(physics_world& w);
+// While crashed, the rider's shape against the frame's and the upper fork's.
+void rider_against_own_bike(bike& b);
 
 // Reset, turned to the heading and stood on the ground at (x, z). False when
 // the ground is still in the way 100 ft up.
 bool bike_place(bike& b, double x, double z, double heading);
+
+// What the update's steps read of the bike, measured once at its start.
+struct ride_view {
+    double speed = 0;        // of the frame, ft/s
+    double lean = 0;         // radians, positive leaning left
+    double roll_rate = 0;    // the frame's angular velocity about its own z axis
+    double steering = 0;     // steering head angle, positive turned left
+    double steering_rate = 0;
+    double alignment = 0;    // the front tyre's direction of travel against the fork
+    double wheel_speed = 0;  // of the front tyre's tread, ft/s
+    double dab_limit = 0;    // the highest speed of automatic dabbing, ft/s
+    bool front_touch = false, rear_touch = false;
+};
+ride_view ride_view_of(const bike& b);
+
+// A velocity damper on a body: its horizontal velocity driven towards
+// target with strength k (lbf), nothing within 1/4 ft/s.
+void velocity_damper(dBodyID body, vec3 target, double k);
+// An angular motor for the coming step only: the body turned about a world
+// axis at speed (rad/s) with at most fmax (lbf ft).
+void temporary_motor(bike& b, dBodyID body, vec3 axis, double speed, double fmax);
+
+// The lock the steering may use at a front wheel speed: full at the full lock
+// speed, restricted (more on slippery ground) from the restricted lock speed,
+// by 1/speed between.
+double steering_lock(const bike& b, double wheel_speed);
+
+// The steps of the update (rider.cpp, steering.cpp, rider_aids.cpp).
+void crash_detection(bike& b, const ride_view& v);
+void crash_sequence(bike& b);
+void rider_springs(bike& b);
+void automatic_dab(bike& b, const ride_view& v);
+void normal_steering(bike& b, const ride_view& v);
+void arcade_steering(bike& b, const ride_view& v);
+void steering_damping(bike& b);
+void dab_forces(bike& b, const ride_view& v);
+void rider_drawing(bike& b);
 
 // Non-finite numbers: every body of the bike finite?
 bool bike_state_finite(const bike& b);

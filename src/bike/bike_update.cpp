@@ -3,14 +3,15 @@
 #include <cmath>
 
 #include "bike/bike_internal.h"
+#include "bike/engine.h"
 #include "bike/rider.h"
+#include "bike/suspension.h"
+#include "platform/log.h"
 
 namespace {
 
 constexpr float foot_blend_fall = 4.0f / tic_rate; // per tic while posed
-constexpr double spoil_speed = 5;                        // ft/s: standing almost still after the start
-
-bool tyre_touches(const bike& b, int k) { return b.wheels[k].depth > 0; }
+constexpr double spoil_speed = 5;                  // ft/s: standing almost still after the start
 
 // The collision timer moves by 1 towards 0 every tic.
 void collision_timer_tic(bike& b)
@@ -19,9 +20,9 @@ void collision_timer_tic(bike& b)
     t = std::fabs(t) <= 1 ? 0 : t > 0 ? t - 1 : t + 1;
 }
 
-void airborne_bookkeeping(bike& b, int32_t now)
+void airborne_bookkeeping(bike& b, const ride_view& v, int32_t now)
 {
-    bool touching = tyre_touches(b, 0) || tyre_touches(b, 1);
+    bool touching = v.front_touch || v.rear_touch;
     if (!touching && part_velocity(b, bike_part::frame).y < 0 && b.landing_tic >= b.takeoff_tic)
         b.takeoff_tic = now;
     else if (touching && b.landing_tic < b.takeoff_tic)
@@ -53,10 +54,26 @@ void net_joint_force_correction(bike& b)
     dBodyAddTorque(frame, -moment.x, -moment.y, -moment.z);
 }
 
-void record_rider_velocity(bike& b)
+// A control that went bad inside the bike (a state, not the rider's input)
+// is caught before it reaches the bodies.
+void guard_controls(bike& b)
 {
-    b.ring_head = (b.ring_head + 1) % 4;
-    store(part_velocity(b, bike_part::rider), b.rider_velocity[b.ring_head]);
+    float* values[] = {&b.controls.throttle, &b.controls.clutch,   &b.controls.front_brake,
+                       &b.controls.rear_brake, &b.controls.steer, &b.controls.dab,
+                       &b.controls.back_up,  &b.controls.lean,     &b.controls.dab_blend};
+    bool bad = !std::isfinite(b.engine_speed) || !std::isfinite(b.crank_angle);
+    for (float* v : values)
+        if (!std::isfinite(*v)) {
+            *v = 0;
+            bad = true;
+        }
+    if (!bad)
+        return;
+    if (!std::isfinite(b.engine_speed) || !std::isfinite(b.crank_angle))
+        b.engine_speed = b.crank_angle = 0;
+    if (!b.bad_control_logged)
+        log_printf("Bike %d: a control or the engine state was not a number, taken as 0\n", b.slot);
+    b.bad_control_logged = true;
 }
 
 } // namespace
@@ -69,13 +86,38 @@ void bike_update(bike& b)
         b.spoiled = 1;
     if (!bike_simulated(b)) {
         b.controls.dab_blend = std::fmax(0.0f, b.controls.dab_blend - foot_blend_fall);
+        rider_drawing(b);
         return;
     }
+    guard_controls(b);
+    ride_view v = ride_view_of(b);
     collision_timer_tic(b);
-    airborne_bookkeeping(b, now);
+    airborne_bookkeeping(b, v, now);
+    if (!b.params.arcade) {
+        if (bike_crashed(b))
+            crash_sequence(b);
+        else
+            crash_detection(b, v);
+    }
+    automatic_dab(b, v);
+    rider_springs(b);
+    fork_update(b);
+    shock_update(b);
+    if (b.params.arcade)
+        arcade_steering(b, v);
+    else
+        normal_steering(b, v);
+    engine_update(b);
+    steering_damping(b);
     if (b.update_count > 0 && !bike_crashed(b))
         net_joint_force_correction(b);
-    record_rider_velocity(b);
+    dab_forces(b, v);
+
+    bool crashed = bike_crashed(b);
+    b.controls.dab = crashed ? 0 : b.input.dab;
+    b.controls.front_brake = b.input.front_brake;
+    b.controls.rear_brake = b.input.rear_brake;
+    rider_drawing(b);
     b.update_count++;
 }
 

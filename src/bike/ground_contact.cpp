@@ -209,13 +209,16 @@ bool cells_under(const terrain& t, vec3 c, double reach, cell_range& out)
     if (!std::isfinite(c.x) || !std::isfinite(c.z) || !std::isfinite(reach))
         return false;
     double inv = t.inv_spacing;
-    // Far from the ground the edge profile repeats: bound the indices.
-    double limit = t.samples_per_side + 2.0;
-    auto cell = [&](double v) { return v < -limit ? -limit : v > limit ? limit : v; };
-    out.i0 = int(std::floor(cell((c.x - reach) * inv)));
-    out.i1 = int(std::ceil(cell((c.x + reach) * inv))) - 1;
-    out.j0 = int(std::floor(cell((c.z - reach) * inv)));
-    out.j1 = int(std::ceil(cell((c.z + reach) * inv))) - 1;
+    // Beyond its edge the ground continues as the edge profile, so the cells
+    // are those under the shape wherever it is. Only a shape so far away that
+    // its cell index would not fit an int finds no ground.
+    constexpr double limit = 1 << 30;
+    if (std::fabs(c.x * inv) + reach * inv > limit || std::fabs(c.z * inv) + reach * inv > limit)
+        return false;
+    out.i0 = int(std::floor((c.x - reach) * inv));
+    out.i1 = int(std::ceil((c.x + reach) * inv)) - 1;
+    out.j0 = int(std::floor((c.z - reach) * inv));
+    out.j1 = int(std::ceil((c.z + reach) * inv)) - 1;
     return true;
 }
 

@@ -51,6 +51,10 @@ bool read_spheres(content_file* f, const char* name, shape& out)
         s = {{v[0], v[1], v[2]}, v[3], v[4], v[5], v[6]};
         if (s.radius < 0 || s.spring < 0 || s.damping < 0)
             return fail(name, "has a negative radius, spring or damping", i);
+        // The ground under a sphere is searched cell by cell: a giant would stall the tic.
+        if (s.radius > shape_radius_limit || std::fabs(s.centre[0]) > shape_reach_limit ||
+            std::fabs(s.centre[1]) > shape_reach_limit || std::fabs(s.centre[2]) > shape_reach_limit)
+            return fail(name, "is too large or too far out", i);
         // A contact's softness is 1 / (h spring + damping): both 0 would divide by zero.
         if (s.spring == 0 && s.damping == 0)
             return fail(name, "has neither spring nor damping", i);

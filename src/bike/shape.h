@@ -5,7 +5,9 @@
 // file name for the whole run and freed together at shutdown.
 #pragma once
 
-constexpr int shape_sphere_limit = 4096; // a larger count is taken for a broken file
+constexpr int shape_sphere_limit = 4096;    // a larger count is taken for a broken file
+constexpr double shape_radius_limit = 64;    // ft: no part of a bike or a statue is larger
+constexpr double shape_reach_limit = 1024;   // ft of a sphere's centre from its body
 
 struct shape_sphere {
     double centre[3]; // body coordinates
@@ -22,7 +24,8 @@ struct shape {
 
 // Reads a shape file. False, with a warning naming the file and what is wrong,
 // for a missing file, a short or malformed one, a negative radius, spring or
-// damping, or a sphere whose spring and damping are both 0.
+// damping, a sphere whose spring and damping are both 0, or one beyond the
+// size limits.
 [[nodiscard]] bool shape_read(const char* name, shape& out);
 void shape_free(shape& s);
 

@@ -1,5 +1,6 @@
 #include "frame/game.h"
 
+#include "bike/rider.h"
 #include "bike/world.h"
 
 void game_init(game& g, host& h)
@@ -19,9 +20,16 @@ void game_free(game& g)
     g.video_frame_size = 0;
 }
 
+static_assert(control_count == bike_input_count && int(control::shift) == int(bike_input::shift) &&
+              int(control::lean) == int(bike_input::lean));
+
 void game_tic_step(game& g)
 {
     if (physics_world* w = g.world) {
+        // The player's controls of this tic reach the local riders' bikes.
+        for (rider_slot& s : g.slots)
+            if (s.bike && s.mode == slot_mode::local)
+                bike_set_controls(*s.bike, s.controls);
         w->race_tic = g.race_tic;
         w->drop_tic = g.drop_tic;
         w->online = g.online;

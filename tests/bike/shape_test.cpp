@@ -44,6 +44,8 @@ TEST(shape_file, broken_files_fail_with_a_warning_naming_them)
         {"1 0 0 0 1 1 -5 1", "negative radius, spring"},
         {"1 0 0 0 1 1 1 -0.5", "or damping"},
         {"1 0 0 0 1 1 0 0", "neither spring nor damping"},
+        {"1 0 0 0 100 1 1 1", "too large"},
+        {"1 0 5000 0 1 1 1 1", "too far out"},
     };
     temp_folder dir;
     for (const row& r : rows) {
