@@ -152,6 +152,13 @@ void bike_wheel_query(bike& b);
 // the bits of b's parts that were hit.
 unsigned bike_collide(bike& a, bike& b, bool online);
 
+// How far the lowest sphere of the part shapes is above the ground under it,
+// ft; negative below. Without a ground the height above 0.
+double bike_shape_clearance(const bike& b);
+// The same for the lower tyre's torus: a tyre at rest squashes a little into
+// the ground, never by its whole tube.
+double bike_tyre_clearance(const bike& b);
+
 // Reading the pose (world coordinates).
 void bike_part_position(const bike& b, bike_part p, double out[3]);
 void bike_part_velocity(const bike& b, bike_part p, double out[3]);

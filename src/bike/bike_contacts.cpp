@@ -222,3 +222,41 @@ void bike_wheel_query(bike& b)
         store(body_point_velocity(c.wheel, load(g.position)), c.slip);
     }
 }
+
+namespace {
+
+double ground_under(const bike& b, vec3 p)
+{
+    const terrain* ground = b.world->ground;
+    return ground ? terrain_height(*ground, float(p.x), float(p.z)) : 0.0;
+}
+
+} // namespace
+
+double bike_shape_clearance(const bike& b)
+{
+    double lowest = INFINITY;
+    for (bike_part p : shape_order) {
+        const shape* s = b.shapes[int(p)];
+        for (int i = 0; s && i < s->count; i++) {
+            vec3 c = body_point(part_body(b, p), load(s->spheres[i].centre));
+            lowest = std::fmin(lowest, c.y - s->spheres[i].radius - ground_under(b, c));
+        }
+    }
+    return lowest;
+}
+
+double bike_tyre_clearance(const bike& b)
+{
+    double lowest = INFINITY;
+    for (const wheel_contact& c : b.wheels) {
+        // Down the wheel's plane by the tyre radius, then the tube.
+        vec3 centre = body_position(c.wheel), axle = body_axis(c.wheel, 0);
+        vec3 down = unit_or(cross(axle, cross(axle, {0, -1, 0})), {0, -1, 0});
+        if (down.y > 0)
+            down = -down;
+        vec3 p = centre + down * c.tyre_radius;
+        lowest = std::fmin(lowest, p.y - c.tube_radius - ground_under(b, p));
+    }
+    return lowest;
+}

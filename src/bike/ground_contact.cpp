@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "bike/vec3.h"
+#include "terrain/terrain_load.h"
 
 namespace {
 
@@ -358,12 +359,5 @@ void surface_roll_resist(const surface& s, float w, float& g, float& f)
 
 const surface& ground_surface_at(const terrain& t, double x, double z)
 {
-    // One tile covers 2 x 2 cells. Bounding before the floor keeps the index
-    // inside int for any x, NaN included (it takes the first tile).
-    auto tile = [&](double v) {
-        double u = v * t.inv_spacing * 0.5;
-        double last = t.tiles_per_side - 1;
-        return int(u >= 0 ? std::floor(u < last ? u : last) : 0);
-    };
-    return t.surfaces[t.tilemap[size_t(tile(z)) * size_t(t.tiles_per_side) + size_t(tile(x))]];
+    return t.surfaces[terrain_surface_at(t, float(x), float(z))];
 }

@@ -45,9 +45,11 @@ bool marker_matches(const char* root)
 
 bool find_game_data()
 {
-    if (data_root_home_present()) {
-        (void)make_folders(data_root(0));
-        log_printf("VELT_LOGFILE=%slastlog.txt", data_root(0));
+    // Root 0 is the home folder, or the shipped content when there is none:
+    // the program writes there, its log included.
+    if (const char* root = data_root(0)) {
+        (void)make_folders(root);
+        log_printf("VELT_LOGFILE=%slastlog.txt", root);
     }
     for (int i = 0; const char* root = data_root(i); i++)
         if (marker_matches(root))

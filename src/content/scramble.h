@@ -1,8 +1,9 @@
 // The scrambled variants (".scram"): every stored byte is the plain byte
-// XOR the top byte of a 32-bit linear congruential key stream (the constants
-// of Numerical Recipes), started afresh from scramble_seed at the first byte
-// of each file or archive member. It keeps casual eyes and text tools off
-// shipped content; it is no protection against anyone who wants the bytes.
+// XOR the top byte of a 32-bit linear congruential key stream (multiplier
+// 1664525, increment 1013904223), started afresh from scramble_seed at the
+// first byte of each file or archive member. It keeps casual eyes and text
+// tools off shipped content; it is no protection against anyone who wants
+// the bytes.
 // Scrambling is its own inverse, so one call serves both ways.
 #pragma once
 

@@ -2,16 +2,38 @@
 
 #include <algorithm>
 
+#include "records/settings.h"
+
 bool controls_bind(control_state& c, uint32_t code, control entry, float scale)
 {
     if (c.binding_count >= control_binding_limit)
         return false;
-    c.bindings[c.binding_count++] = {code, entry, scale, 0};
+    c.bindings[c.binding_count++] = {code, entry, scale, 0, {}, nullptr};
     return true;
+}
+
+bool controls_bind_axis(control_state& c, const axis_handle& axis, const key_binding& range, control entry, float scale)
+{
+    if (c.binding_count >= control_binding_limit)
+        return false;
+    c.bindings[c.binding_count++] = {0, entry, scale, 0, axis, &range};
+    return true;
+}
+
+void controls_read_axes(control_state& c)
+{
+    for (int i = 0; i < c.binding_count; i++) {
+        control_binding& b = c.bindings[i];
+        if (b.axis_range)
+            b.value = key_binding_axis_value(*b.axis_range, axis_read(b.axis));
+    }
 }
 
 void controls_unbind_all(control_state& c)
 {
+    for (int i = 0; i < c.binding_count; i++)
+        if (c.bindings[i].axis_range)
+            axis_close(c.bindings[i].axis);
     c.binding_count = 0;
     c.dab_latched = false;
 }
@@ -21,7 +43,7 @@ bool controls_key(control_state& c, uint32_t code, bool pressed)
     bool used = false;
     for (int i = 0; i < c.binding_count; i++) {
         control_binding& b = c.bindings[i];
-        if (b.code != code)
+        if (b.axis_range || b.code != code)
             continue;
         used = true;
         if (b.entry == control::dab && c.sticky_dab && pressed && b.value == 0)

@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+#include "platform/input.h"
+
+struct key_binding;
+
 enum class control : uint8_t {
     steer,       // -1..1, positive to the left
     throttle,    // 0..1
@@ -21,10 +25,12 @@ constexpr int control_count = int(control::count);
 constexpr int control_binding_limit = 64;
 
 struct control_binding {
-    uint32_t code;  // input event code
+    uint32_t code;  // input event code; 0 for an axis
     control entry;
-    float scale;    // +1 or -1 for keys
-    float value;    // the key's state, 0 released, 1 pressed
+    float scale;    // +1 or -1
+    float value;    // 0 released .. 1 fully pressed
+    axis_handle axis;              // an axis binding's open axis
+    const key_binding* axis_range; // its lo and hi
 };
 
 struct control_state {
@@ -36,6 +42,11 @@ struct control_state {
 };
 
 [[nodiscard]] bool controls_bind(control_state& c, uint32_t code, control entry, float scale);
+// An open axis whose readings the binding's range turns into 0..1.
+[[nodiscard]] bool controls_bind_axis(control_state& c, const axis_handle& axis, const key_binding& range,
+                                      control entry, float scale);
+// Reads every bound axis; the main loop calls it before each tic's build.
+void controls_read_axes(control_state& c);
 void controls_unbind_all(control_state& c);
 // Follows a key event; returns whether any binding uses the code.
 bool controls_key(control_state& c, uint32_t code, bool pressed);

@@ -15,6 +15,8 @@ void game_free(game& g)
 {
     table_free(g.clock.frame_times);
     table_free(g.video_modes);
+    table_free(g.video_mode_names);
+    setup_skins_free(g.skins, g.config.setup);
     free_tracked(g.video_frame);
     g.video_frame = nullptr;
     g.video_frame_size = 0;

@@ -7,6 +7,8 @@
 #include "frame/cmdline.h"
 #include "frame/controls.h"
 #include "platform/host.h"
+#include "records/config.h"
+#include "records/skins.h"
 #include "util/table.h"
 
 struct bike;
@@ -62,12 +64,15 @@ constexpr int video_mode_windowed = 1;
 // The keys of playback and view, bound from the configuration.
 struct view_keys {
     uint32_t pause, step, rewind, skip, prev, next, console, screenshot;
+    uint32_t esc; // opens and closes the menu
 };
 
 struct game {
     host* h = nullptr;
     bool gl = false;        // the GL command layer runs (not on a host without GL)
     frame_settings settings;
+    config_settings config; // every setting, read from "@config" at start and written at the end
+    setup_skins skins;      // the skin lists of the setup's four skin choices
 
     control_state controls;
     float control_vector[control_count] = {};
@@ -94,6 +99,8 @@ struct game {
     int32_t server_tic = 0;   // the race server's latest tic, online
 
     table<video_mode_entry> video_modes;
+    table<const char*> video_mode_names; // the video_mode setting's values
+    bool screenshot_requested = false;   // saved after the next frame is drawn
     axis_handle cursor_x, cursor_y; // the mouse position in the window
     int cursor[2] = {};             // as last read
     uint8_t* video_frame = nullptr; // --record-video: one frame's rows, read back

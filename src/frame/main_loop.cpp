@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "frame/screenshot.h"
 #include "frame/version.h"
+#include "platform/messages.h"
 #include "platform/log.h"
 #include "render/ksgl.h"
 
@@ -14,7 +16,6 @@ namespace {
 constexpr double tic_us = tic_seconds * 1e6; // 7812.5
 constexpr double frame_dt_limit = tics_per_frame_limit * tic_seconds;
 
-constexpr uint32_t key_esc = key_code_of_scan(0x01);
 constexpr uint32_t key_tab = key_code_of_scan(0x0F);
 constexpr uint32_t key_digit_1 = key_code_of_scan(0x02); // 1..9 then 0 at 0x0B
 constexpr uint32_t key_digit_0 = key_code_of_scan(0x0B);
@@ -36,6 +37,9 @@ view_mode next_view_mode(const game& g)
     return g.view;
 }
 
+// An unbound key has code 0, which no event of a key carries.
+bool is_key(const input_event& e, uint32_t key) { return key != 0 && e.code == key; }
+
 void handle_event(game& g, const input_event& e)
 {
     controls_key(g.controls, e.code, e.pressed);
@@ -43,10 +47,10 @@ void handle_event(game& g, const input_event& e)
         return;
     if (e.code == event_close) {
         g.close_seen = true;
-    } else if (e.code == g.keys.pause) {
+    } else if (is_key(e, g.keys.pause)) {
         if (!g.online)
             g.paused = !g.paused;
-    } else if (e.code == g.keys.step) {
+    } else if (is_key(e, g.keys.step)) {
         if (g.paused && g.view != view_mode::no_track)
             g.tic_step(g);
     } else if (e.code == key_tab) {
@@ -54,7 +58,9 @@ void handle_event(game& g, const input_event& e)
     } else if (e.code >= key_digit_1 && e.code <= key_digit_0) {
         int digit = e.code == key_digit_0 ? 0 : int(e.code - key_digit_1) + 1;
         g.track_camera = std::min(digit, g.camera_count) - 1;
-    } else if (e.code == key_esc) {
+    } else if (is_key(e, g.keys.screenshot)) {
+        g.screenshot_requested = true;
+    } else if (is_key(e, g.keys.esc)) {
         g.menu_open = !g.menu_open;
     }
 }
@@ -153,6 +159,7 @@ int main_loop_tics(game& g, double dt, int64_t now_us)
         input_event e;
         while (host_event_next_until(*g.h, deadline, e))
             handle_event(g, e);
+        controls_read_axes(g.controls);
         controls_build(g.controls, g.control_vector);
         hand_controls_to_watched(g);
         if (!g.paused && g.view != view_mode::no_track)
@@ -174,6 +181,9 @@ bool main_loop_frame(game& g)
         draw_frame(g, width, height);
         if (g.gl && g.settings.record_video)
             record_video_frame(g, width, height);
+        if (g.screenshot_requested)
+            screenshot_save(g, width, height);
+        g.screenshot_requested = false;
     }
     // The queue runs before the swap, so that everything drawn is in the frame.
     if (g.gl && g.settings.glfinish)
@@ -193,6 +203,7 @@ bool main_loop_frame(game& g)
         dt = online_dt_scale(dt, (g.server_tic - g.race_tic - 1) * tic_seconds, g.race_tic < g.drop_tic);
     g.clock.run_clock += dt;
     main_loop_tics(g, dt, g.clock.last_us);
+    messages_tick(g.clock.run_clock);
 
     if (g.settings.quit_after > 0 && g.clock.loop_time + 1e-9 >= g.settings.quit_after)
         return false;

@@ -9,11 +9,14 @@
 #include "content/data_roots.h"
 #include "content/file_index.h"
 #include "content/game_data.h"
+#include "frame/bindings.h"
 #include "frame/game.h"
 #include "frame/main_loop.h"
 #include "frame/version.h"
 #include "platform/alloc.h"
 #include "platform/log.h"
+#include "platform/messages.h"
+#include "records/config_file.h"
 #include "render/ksgl.h"
 
 namespace {
@@ -65,29 +68,12 @@ void build_video_modes(game& g)
         snprintf(e.name, sizeof e.name, "%dx%d", m.width, m.height);
         add(e);
     }
-}
-
-// Until the configuration names them, the controls sit on these keys (PC set-1
-// scan codes): x throttle, c front brake, v rear brake, arrows to steer and
-// shift, z clutch, right ctrl dab, b back up, n and m lean.
-struct default_binding {
-    uint32_t scan;
-    control entry;
-    float scale;
-};
-constexpr default_binding default_bindings[] = {
-    {0x2D, control::throttle, 1},    {0x2E, control::front_brake, 1}, {0x2F, control::rear_brake, 1},
-    {0x14B, control::steer, 1},      {0x14D, control::steer, -1},     {0x2C, control::clutch, 1},
-    {0x148, control::shift, 1},      {0x150, control::shift, -1},     {0x11D, control::dab, 1},
-    {0x30, control::back_up, 1},     {0x31, control::lean, -1},       {0x32, control::lean, 1},
-};
-
-void bind_controls(game& g)
-{
-    for (const default_binding& b : default_bindings)
-        (void)controls_bind(g.controls, key_code_of_scan(b.scan), b.entry, b.scale);
-    g.keys = {key_code_of_scan(0x45), key_code_of_scan(0x34), key_code_of_scan(0x2B), key_code_of_scan(0x35),
-              key_code_of_scan(0x1A), key_code_of_scan(0x1B), key_code_of_scan(0x14), key_code_of_scan(0x1F)};
+    // The setting's value names point into the finished list.
+    for (const video_mode_entry& e : g.video_modes)
+        if (!table_push(g.video_mode_names, static_cast<const char*>(e.name))) {
+            fputs("Out of virtual memory\n", stderr);
+            exit(1);
+        }
 }
 
 // Pumps the window until it can be drawn. False when it was closed meanwhile.
@@ -139,6 +125,7 @@ int shutdown(game& g, shutdown_from from)
     }
     log_printf("Closing audio\n");
     log_printf("Writing config files\n");
+    (void)write_config(g.config);
     log_printf("Freeing memory (2)\n");
     log_printf("Freeing memory (3)\n");
     game_free(g);
@@ -156,6 +143,19 @@ int shutdown(game& g, shutdown_from from)
     alloc_report();
     h.ops->sleep_ms(h, shutdown_pause_ms);
     return 0;
+}
+
+// The start-up settings that come from the configuration; the command line
+// may still override each of them.
+void take_configured_settings(game& g)
+{
+    const config_settings& c = g.config;
+    g.settings.width = c.xres;
+    g.settings.height = c.yres;
+    g.settings.roost_frequency = int(c.roost_density.value);
+    if (c.ground_detail.value > 0)
+        g.settings.detail = 0.125 / c.ground_detail.value;
+    messages().visible_limit = c.message_lines;
 }
 
 } // namespace
@@ -188,12 +188,19 @@ int frame_main(int argc, const char* const* argv, host& h)
         return 0;
     }
     log_printf("Kessrun version %s\n", kessrun_version);
+    messages_clear();
     fatal_host = &h;
     alloc_set_fatal_handler(out_of_memory_stop);
 
     static game g; // large, and one per process
     g = game{};
     game_init(g, h);
+    build_video_modes(g);
+    config_startup_defaults(g.config);
+    g.config.video_mode.values = g.video_mode_names.items;
+    g.config.video_mode.count = int(g.video_mode_names.count);
+    read_config(g.config);
+    take_configured_settings(g);
     if (cmdline_parse(argc, argv, g.settings, error, sizeof error, stderr) != cmdline_result::run) {
         fputs(error, stderr);
         return 1;
@@ -206,9 +213,7 @@ int frame_main(int argc, const char* const* argv, host& h)
     if (g.settings.connect[0])
         g.settings.track[0] = 0;
 
-    build_video_modes(g);
-    // Until the configuration chooses one, the window opens windowed.
-    const video_mode_entry& mode = g.video_modes[video_mode_windowed];
+    const video_mode_entry& mode = g.video_modes[size_t(g.config.video_mode.index)];
     window_request request;
     request.title = "Kessrun";
     request.fullscreen = mode.fullscreen;
@@ -261,6 +266,9 @@ int frame_main(int argc, const char* const* argv, host& h)
     (void)file_index_build();
     file_index_set_refresh(nullptr, nullptr);
     check_stock_physics(g);
+    if (!setup_skins_build(g.skins, g.config.setup))
+        log_printf("Can't build the skin lists\n");
+    setup_skins_resolve(g.config.setup);
 
     if (!wait_for_window(g))
         return shutdown(g, shutdown_from::start);
@@ -274,7 +282,7 @@ int frame_main(int argc, const char* const* argv, host& h)
     if (!axis_open(h, "cursor-x", g.cursor_x) || !axis_open(h, "cursor-y", g.cursor_y))
         log_printf("Can't open the mouse axes\n");
     log_printf("Binding controls\n");
-    bind_controls(g);
+    bind_configured_controls(g);
 
     static physics_world world; // large, and one per process
     if (physics_world_create(world))

@@ -567,19 +567,25 @@ bool parse_setup_line(setup_settings& s, const char* key, const char* value)
     return true;
 }
 
-void config_read_line(config_settings& c, const char* line)
+bool config_split_line(const char* line, char key[config_line_size], char value[config_line_size])
 {
     const char* equals = strchr(line, '=');
     if (!equals)
-        return;
-    char key[config_line_size];
-    char value[config_line_size];
-    snprintf(key, sizeof key, "%.*s", int(equals - line), line);
-    snprintf(value, sizeof value, "%s", equals + 1);
+        return false;
+    snprintf(key, config_line_size, "%.*s", int(equals - line), line);
+    snprintf(value, config_line_size, "%s", equals + 1);
     size_t n = strlen(value);
     while (n > 0 && (value[n - 1] == '\r' || value[n - 1] == '\n'))
         value[--n] = 0;
+    return true;
+}
 
+void config_read_line(config_settings& c, const char* line)
+{
+    char key[config_line_size];
+    char value[config_line_size];
+    if (!config_split_line(line, key, value))
+        return;
     if (parse_setup_line(c.setup, key, value))
         return;
     if (strcmp(key, "track") == 0) {

@@ -89,6 +89,7 @@ int current_graphics_preset(const config_settings& c);
 // first '=', the value everything after it without trailing CR and LF.
 // Lines without '=' and unknown keys change nothing.
 void config_read_line(config_settings& c, const char* line);
+[[nodiscard]] bool config_split_line(const char* line, char key[config_line_size], char value[config_line_size]);
 // A bike setup key applied; false when key is not one.
 bool parse_setup_line(setup_settings& s, const char* key, const char* value);
 

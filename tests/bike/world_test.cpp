@@ -7,32 +7,6 @@
 
 namespace {
 
-// The lowest point of every sphere of every part shape, and of both tyres,
-// above the ground under it (negative: below).
-double lowest_clearance(const bike& b, const terrain& t)
-{
-    double lowest = 1e9;
-    for (int p = 0; p < bike_part_count; p++) {
-        const shape* s = b.shapes[p];
-        if (!s || p == int(bike_part::front_wheel) || p == int(bike_part::rear_wheel))
-            continue;
-        for (int i = 0; i < s->count; i++) {
-            vec3 c = body_point(b.body[p], load(s->spheres[i].centre));
-            lowest = std::fmin(lowest, c.y - s->spheres[i].radius - terrain_height(t, float(c.x), float(c.z)));
-        }
-    }
-    for (const wheel_contact& c : b.wheels) {
-        // The torus's lowest point: down the wheel's plane by R, then r.
-        vec3 centre = body_position(c.wheel), axle = body_axis(c.wheel, 0);
-        vec3 down = unit_or(cross(axle, cross(axle, {0, -1, 0})), {0, -1, 0});
-        if (down.y > 0)
-            down = -down;
-        vec3 p = centre + down * c.tyre_radius;
-        lowest = std::fmin(lowest, p.y - c.tube_radius - terrain_height(t, float(p.x), float(p.z)));
-    }
-    return lowest;
-}
-
 double fastest_body(const bike& b)
 {
     double fastest = 0;
@@ -58,15 +32,17 @@ TEST_F(bike_world, a_dropped_bike_comes_to_rest_on_flat_ground)
     bike* b = yz250f();
     ASSERT_TRUE(bike_place_at_gate(*b, 128, 128, 0, rider_role::local));
     bike_translate(*b, 0, 3, 0);
-    double worst = 1e9;
+    double worst = 1e9, worst_tyre = 1e9;
     for (int i = 0; i < 5 * tic_rate; i++) {
         bikes_tic(*w);
-        worst = std::fmin(worst, lowest_clearance(*b, ground));
+        worst = std::fmin(worst, bike_shape_clearance(*b));
+        worst_tyre = std::fmin(worst_tyre, bike_tyre_clearance(*b));
     }
     ASSERT_TRUE(bike_state_finite(*b));
-    // Soft contacts sink a little; nothing passes through.
-    EXPECT_GT(worst, -0.4);
-    EXPECT_GT(lowest_clearance(*b, ground), -0.25);
+    // Soft contacts give a little; nothing passes through.
+    EXPECT_GT(worst, -0.2);
+    EXPECT_GT(bike_shape_clearance(*b), -0.1);
+    EXPECT_GT(worst_tyre, -b->wheels[0].tube_radius);
     EXPECT_LT(fastest_body(*b), 0.05);
     EXPECT_TRUE(b->wheels[0].depth > 0 || b->wheels[1].depth > 0);
 }
@@ -81,11 +57,11 @@ TEST_F(bike_world, a_bike_on_a_twenty_degree_slope_goes_downhill_not_through)
     double worst = 1e9;
     for (int i = 0; i < 3 * tic_rate; i++) {
         bikes_tic(*w);
-        worst = std::fmin(worst, lowest_clearance(*b, ground));
+        worst = std::fmin(worst, std::fmin(bike_shape_clearance(*b), bike_tyre_clearance(*b)));
     }
     ASSERT_TRUE(bike_state_finite(*b));
     EXPECT_GT(body_position(b->body[0]).z, start_z + 2);
-    EXPECT_GT(worst, -0.4);
+    EXPECT_GT(worst, -0.3);
 }
 
 TEST_F(bike_world, two_bikes_dropped_onto_each_other_separate)
@@ -105,7 +81,8 @@ TEST_F(bike_world, two_bikes_dropped_onto_each_other_separate)
     EXPECT_EQ(high->bike_contact_tic, low->bike_contact_tic);
     // No frame sphere of one bike is left deep inside the other's.
     EXPECT_EQ(bike_collide(*low, *high, false) & part_bit_frame, 0u);
-    EXPECT_GT(lowest_clearance(*high, ground), -0.4);
+    EXPECT_GT(bike_shape_clearance(*high), -0.2);
+    EXPECT_GT(bike_tyre_clearance(*high), -0.3);
 }
 
 TEST_F(bike_world, a_bike_rolling_into_a_statue_stops)

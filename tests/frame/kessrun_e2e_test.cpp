@@ -95,4 +95,30 @@ TEST_F(kessrun_run, locked_frame_rate_renders_exactly_the_frames_asked)
     EXPECT_NE(log_text().find("] Leaving main loop after 30 frames\n"), std::string::npos) << log_text();
 }
 
+TEST_F(kessrun_run, configuration_is_written_at_shutdown_and_read_back_unchanged)
+{
+    ASSERT_EQ(run({"--nosound", "--quit-after", "0.1"}).exit_code, 0);
+    std::string first = read_file_text(home / "Kessrun/config");
+    ASSERT_EQ(first.rfind("xres=640\nyres=480\n", 0), 0u) << first;
+    EXPECT_NE(first.find("\nbike=yz250f(2017)\n"), std::string::npos);
+    EXPECT_NE(first.find("\nthrottle_key=(k)x\n"), std::string::npos);
+    ASSERT_EQ(run({"--nosound", "--quit-after", "0.1"}).exit_code, 0);
+    EXPECT_EQ(read_file_text(home / "Kessrun/config"), first);
+    EXPECT_FALSE(std::filesystem::exists(home / "Kessrun/config.tmp"));
+
+    // A hand-edited file: the good lines count, the garbage is dropped silently.
+    write_file_text(home / "Kessrun/config", "fov=95\n\x01\x02garbage\nno equals\nlaps=abc\nbike=yz125\n"
+                                             "video_mode=Windowed\nunknown_key=7\nthrottle_key=q\n");
+    process_result edited = run({"--nosound", "--quit-after", "0.1"});
+    ASSERT_EQ(edited.exit_code, 0) << edited.err;
+    EXPECT_EQ(edited.err, "");
+    std::string after = read_file_text(home / "Kessrun/config");
+    EXPECT_NE(after.find("\nfov=95.000000\n"), std::string::npos);
+    EXPECT_NE(after.find("\nbike=yz125\n"), std::string::npos);
+    EXPECT_NE(after.find("\nlaps=5.000000\n"), std::string::npos);
+    EXPECT_NE(after.find("\nthrottle_key=(k)q\n"), std::string::npos);
+    EXPECT_EQ(after.find("garbage"), std::string::npos);
+    EXPECT_EQ(after.find("unknown_key"), std::string::npos);
+}
+
 } // namespace

@@ -24,6 +24,8 @@ struct kessrun_gl : ::testing::Test {
 
 TEST_F(kessrun_gl, record_video_writes_one_ppm_per_frame_and_nothing_else)
 {
+    // The game opens full screen unless the configuration asks for a window.
+    write_file_text(home / "Kessrun/config", "video_mode=Windowed\n");
     process_result r = run({"--nosound", "--width", "160", "--height", "120", "--record-video", "--lock-fps", "30",
                             "--quit-after", "1"});
     ASSERT_EQ(r.exit_code, 0) << r.err;

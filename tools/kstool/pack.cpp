@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr int folder_depth_limit = 64;
+
 struct member_file {
     std::string name; // member name: the path relative to the current folder
     int64_t size;
@@ -35,27 +37,29 @@ std::string member_name(const char* path)
     return name;
 }
 
-// Adds a file, or every file below a folder in name order. False with a
-// message for what cannot be packed.
-bool collect(const std::string& path, const struct stat& skip, std::vector<member_file>& out)
+// Adds a file, or every file below a folder in name order. Returns the exit
+// code: 0, or 1 after the message for what cannot be packed.
+int collect(const std::string& path, const struct stat& skip, std::vector<member_file>& out, int depth = 0)
 {
+    if (depth > folder_depth_limit)
+        return kstool_fail(kstool_pack, "folders nested too deep at '%s' (a link back up the tree?)", path.c_str());
     struct stat s;
     if (stat(path.c_str(), &s) != 0)
-        return kstool_fail(kstool_pack, "can't find '%s'", path.c_str()), false;
+        return kstool_fail(kstool_pack, "can't find '%s'", path.c_str());
     if (s.st_dev == skip.st_dev && s.st_ino == skip.st_ino)
-        return true; // the archive being replaced
+        return 0; // the archive being replaced
     if (!S_ISDIR(s.st_mode)) {
         std::string name = member_name(path.c_str());
         if (name.empty())
-            return kstool_fail(kstool_pack, "'%s' is not a path below the current folder", path.c_str()), false;
+            return kstool_fail(kstool_pack, "'%s' is not a path below the current folder", path.c_str());
         if (s.st_size > 0x7fffffff)
-            return kstool_fail(kstool_pack, "'%s' is larger than 2 GiB", path.c_str()), false;
+            return kstool_fail(kstool_pack, "'%s' is larger than 2 GiB", path.c_str());
         out.push_back({name, int64_t(s.st_size)});
-        return true;
+        return 0;
     }
     DIR* dir = opendir(path.c_str());
     if (!dir)
-        return kstool_fail(kstool_pack, "can't read folder '%s'", path.c_str()), false;
+        return kstool_fail(kstool_pack, "can't read folder '%s'", path.c_str());
     std::vector<std::string> entries;
     while (const dirent* d = readdir(dir))
         if (strcmp(d->d_name, ".") != 0 && strcmp(d->d_name, "..") != 0)
@@ -63,9 +67,9 @@ bool collect(const std::string& path, const struct stat& skip, std::vector<membe
     closedir(dir);
     std::sort(entries.begin(), entries.end());
     for (const std::string& e : entries)
-        if (!collect(path + "/" + e, skip, out))
-            return false;
-    return true;
+        if (int status = collect(path + "/" + e, skip, out, depth + 1))
+            return status;
+    return 0;
 }
 
 bool copy_member(archive_writer& w, const member_file& m)
@@ -99,8 +103,8 @@ int run(int argc, char** argv)
         existing = {};
     std::vector<member_file> files;
     for (int i = 1; i < argc; i++)
-        if (!collect(argv[i], existing, files))
-            return 1;
+        if (int status = collect(argv[i], existing, files))
+            return status;
     std::vector<archive_plan> plans;
     int64_t total = 0;
     for (const member_file& f : files) {

@@ -1,0 +1,118 @@
+#include <cstdio>
+#include <cstring>
+
+#include "content/content_file.h"
+#include "platform/log.h"
+#include "platform/progress.h"
+#include "race/track.h"
+#include "terrain/terrain_load.h"
+
+namespace {
+
+// Feeds the whole stored content of a track file to the digest; a missing
+// file adds nothing.
+void feed_file(sha1_state& digest, const char* folder, const char* file)
+{
+    char name[1100];
+    if (!track_file_name(name, sizeof name, folder, file))
+        return;
+    content_file* f = content_open(name, "rb");
+    if (!f)
+        return;
+    uint8_t block[16384];
+    for (int32_t n; (n = content_read(f, block, sizeof block)) > 0;)
+        sha1_update(digest, std::span<const uint8_t>(block, size_t(n)));
+    content_close(f);
+}
+
+content_file* open_track_file(const char* folder, const char* file)
+{
+    char name[1100];
+    return track_file_name(name, sizeof name, folder, file) ? content_open(name, "rb") : nullptr;
+}
+
+} // namespace
+
+bool track_load(track& t, race_state& race, const char* folder, const track_load_request& request, mt19937& random)
+{
+    progress_begin("Resetting...");
+    log_printf("Resetting\n");
+    race_reset(race, request.race_duration, request.extra_laps, random);
+    race.practice = request.practice;
+    if (folder[0] == '@')
+        folder++;
+    track_unload(t);
+    snprintf(t.folder, sizeof t.folder, "%s", folder);
+
+    progress_begin("Scanning");
+    sha1_state digest;
+    sha1_init(digest);
+    for (const char* file : {"terrain.hf", "terrain.png", "texturelist", "tilemap", "tileinfo", "nofrills.js"})
+        feed_file(digest, folder, file);
+    if (request.verbosity >= 1)
+        log_printf("Loading '%s'\n", folder);
+
+    lighting_load(t.light, folder);
+    progress_begin("Loading terrain");
+    if (!terrain_load(t.ground, folder, request.verbosity)) {
+        track_unload(t);
+        return false;
+    }
+
+    if (content_file* f = open_track_file(folder, "timing_gates")) {
+        (void)timing_gates_read(t.timing, f, request.verbosity);
+        content_close(f);
+        feed_file(digest, folder, "timing_gates");
+    }
+    if (!billboards_make_pool(t.billboards)) {
+        track_unload(t);
+        return false;
+    }
+    progress_begin("Loading flaggers");
+    if (content_file* f = open_track_file(folder, "flaggers")) {
+        flaggers_read(t.flag, t.billboards, f, t.ground, int(t.timing.gates.count));
+        content_close(f);
+    }
+    progress_begin("Loading billboards");
+    if (content_file* f = open_track_file(folder, "billboards")) {
+        billboards_read(t.billboards, f, t.ground);
+        content_close(f);
+    }
+    progress_begin("Loading map");
+    char map[1100];
+    if (track_file_name(map, sizeof map, folder, "map.png")) {
+        if (content_file* f = content_open(map, "rb")) {
+            content_close(f);
+            snprintf(t.map, sizeof t.map, "%.*s", int(sizeof t.map - 1), map);
+        }
+    }
+    t.fingerprint = sha1_final(digest);
+    if (content_file* f = open_track_file(folder, "cameras")) {
+        cameras_read(t.cameras, f, t.ground, request.verbosity);
+        content_close(f);
+    }
+    running_order_update(race, t.timing);
+    t.loaded = true;
+    progress_state& p = progress();
+    log_printf("Max loading delay was %f (%s)\n", p.longest, p.longest_message);
+    return true;
+}
+
+void track_unload(track& t)
+{
+    if (t.loaded)
+        log_printf("Deallocating track\n");
+    terrain_destroy(t.ground);
+    lighting_free(t.light);
+    timing_gates_free(t.timing);
+    table_free(t.billboards);
+    flaggers_free(t.flag);
+    cameras_free(t.cameras);
+    if (t.loaded)
+        log_printf("Finished deallocating track\n");
+    t.loaded = false;
+    t.folder[0] = 0;
+    t.map[0] = 0;
+}
+
+void track_fingerprint_hex(const track& t, char out[sha1_hex_length + 1]) { sha1_to_hex(t.fingerprint, out); }

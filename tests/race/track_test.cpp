@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "content/file_index.h"
+#include "platform/alloc.h"
+#include "platform/log.h"
+#include "race/track.h"
+#include "support/content_roots.h"
+#include "support/process.h"
+
+namespace {
+
+// A 5 x 5 ground with a texturelist, the least a track folder needs.
+std::string flat_heights()
+{
+    std::string text = "1 2 0 10\n:";
+    for (int i = 0; i < 25; i++)
+        text += std::string("\x00\x80", 2);
+    return text;
+}
+
+struct track_folders : content_roots_test {
+    std::unique_ptr<track> t{new track};
+    std::unique_ptr<race_state> race{new race_state{}};
+    mt19937 random;
+    void SetUp() override
+    {
+        content_roots_test::SetUp();
+        mt19937_seed(random, 7);
+    }
+    void TearDown() override
+    {
+        track_unload(*t);
+        race_free(*race);
+        content_roots_test::TearDown();
+    }
+    void put(const std::string& folder, const std::string& name, const std::string& bytes)
+    {
+        write_file_text(game / (folder + "/" + name), bytes);
+    }
+    void minimal(const std::string& folder)
+    {
+        put(folder, "terrain.hf", flat_heights());
+        put(folder, "texturelist", "dirt.png\n");
+        put(folder, "tilemap", std::string(4, '\0'));
+    }
+    bool load(const char* folder) { return track_load(*t, *race, folder, track_load_request{}, random); }
+    std::string fingerprint()
+    {
+        char hex[sha1_hex_length + 1];
+        track_fingerprint_hex(*t, hex);
+        return hex;
+    }
+};
+
+TEST_F(track_folders, the_least_folder_loads_with_defaults)
+{
+    minimal("tracks/a");
+    ASSERT_TRUE(load("tracks/a")) << joined();
+    EXPECT_FLOAT_EQ(t->light.ambient[0], 0.5f);
+    EXPECT_STREQ(t->light.sky[4], "@sky-u.ppm");
+    EXPECT_EQ(t->timing.gates.count, 0u);
+    EXPECT_EQ(t->billboards.count, size_t(roost_billboard_pool));
+    EXPECT_EQ(t->cameras.list.count, 0u);
+    EXPECT_GE(race->drop_tic, 13 * 128);
+    EXPECT_LT(race->drop_tic, 15 * 128);
+    EXPECT_FALSE(load("tracks/missing"));
+    EXPECT_FALSE(t->loaded);
+}
+
+TEST_F(track_folders, catalogue_by_display_name_ignoring_case)
+{
+    minimal("tracks/zeta");
+    put("tracks/zeta", "desc", "alpine Valley\r\nmore text");
+    minimal("tracks/alpha");
+    put("tracks/alpha", "desc", "Beach");
+    minimal("tracks/mid");
+    put("tracks/mid", "terrain.hf.gz", "not read here"); // a second variant: one track
+    table<track_entry> list;
+    ASSERT_TRUE(track_catalogue_build(list, 0));
+    ASSERT_EQ(list.count, 3u);
+    EXPECT_STREQ(list[0].display, "alpine Valley");
+    EXPECT_STREQ(list[0].folder, "tracks/zeta");
+    EXPECT_STREQ(list[1].display, "Beach");
+    EXPECT_STREQ(list[2].display, "tracks/mid"); // no desc: the folder
+    table_free(list);
+}
+
+TEST_F(track_folders, objects_lighting_and_cameras)
+{
+    minimal("tracks/a");
+    put("tracks/a", "lighting",
+        "sun_vector [ 0 2 0 ]\nnear_plane 2\nfar_plane 0.1\nfog [0.5 0.5 0.6] 0.01\nsky_u @clouds.png  \nsparkle 3\n");
+    put("tracks/a", "billboards",
+        "[1 2 3] 4 0.5 #ff8000#tree.png\n[5 0 5] 2 1 #ff80#bush.png\n[1 2] 4 0.5 late.png\n");
+    put("tracks/a", "cameras", "fov -60\ngate 3 7 x 9\naddcamera 1 5 2\ngate 2000\naddcamera 4 5 4\n");
+    put("tracks/a", "flaggers",
+        "[1 0 1] [2 0 2] 6 0.5 3 s1 s2 s3 s4 s5\n[3 0 3] 6 0.5 f1 f2 f3 f4\n[4 0 4] 6 0.5 0 9 -1 -7 ok warn\n");
+    ASSERT_TRUE(load("tracks/a")) << joined();
+    EXPECT_FLOAT_EQ(t->light.sun_vector[1], 1);
+    EXPECT_EQ(t->light.near_plane, 0.875f);
+    EXPECT_EQ(t->light.far_plane, 0.875f);
+    EXPECT_TRUE(t->light.fog);
+    EXPECT_STREQ(t->light.sky[4], "@clouds.png");
+
+    // The pool, three flaggers, then two billboards from the file.
+    ASSERT_EQ(t->billboards.count, size_t(roost_billboard_pool + 5));
+    const billboard& orange = t->billboards[roost_billboard_pool + 3];
+    EXPECT_STREQ(orange.texture, "tree.png");
+    EXPECT_EQ(orange.colour[0], 255);
+    EXPECT_EQ(orange.colour[1], 128);
+    EXPECT_EQ(orange.colour[2], 0);
+    EXPECT_NEAR(orange.position[1], 5 + 2, 1e-3); // ground 5 plus its offset
+    EXPECT_STREQ(t->billboards[roost_billboard_pool + 4].texture, "#ff80#bush.png"); // four digits: no tag
+    EXPECT_TRUE(t->flag.has_start && t->flag.has_finish);
+    ASSERT_EQ(t->flag.course.count, 1u);
+    EXPECT_EQ(t->flag.course[0].gates[1], -1); // no timing gates: every gate clamps to none
+
+    ASSERT_EQ(t->cameras.list.count, 2u);
+    EXPECT_EQ(t->cameras.list[0].fov, 60);
+    EXPECT_EQ(t->cameras.list[1].fov, 90);
+    EXPECT_EQ(t->cameras.gate_camera[3], 0);
+    EXPECT_EQ(t->cameras.gate_camera[7], 0);
+    EXPECT_EQ(t->cameras.gate_camera[9], -1); // after the non-number
+}
+
+TEST_F(track_folders, fingerprint_follows_what_riders_feel)
+{
+    minimal("tracks/a");
+    ASSERT_TRUE(load("tracks/a"));
+    std::string plain = fingerprint();
+    put("tracks/a", "lighting", "ambient [1 1 1]\n");
+    put("tracks/a", "billboards", "[1 2 3] 4 0.5 tree.png\n");
+    ASSERT_TRUE(load("tracks/a"));
+    EXPECT_EQ(fingerprint(), plain);
+    put("tracks/a", "tileinfo", "name x\naddtile\n");
+    ASSERT_TRUE(load("tracks/a"));
+    EXPECT_NE(fingerprint(), plain);
+}
+
+TEST_F(track_folders, loading_order_and_a_clean_teardown)
+{
+    minimal("tracks/a");
+    put("tracks/a", "timing_gates", "checkpoints:\n9 [1 0 1] [0 0 -1]\n9 [2 0 2] [0 0 -1]\n9 [3 0 3] [0 0 -1]\n"
+                                    "firstlap:\n0 1 2\nnormallap:\n0 1 2\n");
+    std::string log = home / "log.txt";
+    EXPECT_EXIT(
+        {
+            setenv("KS_CHECK_ALLOC", "1", 1);
+            log_reset();
+            log_printf("VELT_LOGFILE=%s", log.c_str());
+            {
+                std::unique_ptr<track> tr(new track);
+                std::unique_ptr<race_state> r(new race_state{});
+                if (!track_load(*tr, *r, "tracks/a", track_load_request{}, random))
+                    exit(2);
+                track_unload(*tr);
+                race_free(*r);
+            }
+            file_index_free();
+            log_close();
+            exit(alloc_live_count() == 0 ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::string text = read_file_text(log);
+    size_t at = 0;
+    for (const char* line : {"Resetting\n", "Scanning\n", "Loading terrain\n", "Loading heights\n", "Loading tileinfo\n",
+                             "Loading tilemap\n", "Loading flaggers\n", "Loading billboards\n", "Loading map\n",
+                             "Max loading delay was ", "Deallocating track\n", "Finished deallocating track\n"}) {
+        size_t found = text.find(std::string("] ") + line, at);
+        ASSERT_NE(found, std::string::npos) << line << "\n" << text;
+        at = found;
+    }
+}
+
+TEST(kstool_track, describes_the_practice_ground_and_lists_tracks)
+{
+    temp_folder home;
+    std::vector<std::string> env = {"KS_HOME=" KS_GAME_DIR, "XDG_DATA_HOME=" + home.path};
+    process_result p = run_process({game_program("kstool"), "track", "tracks/practice"}, env);
+    ASSERT_EQ(p.exit_code, 0) << p.err;
+    for (const char* line : {"name Practice Ground\n", "\nsurfaces 3 hardpack loam grass\n",
+                             "\ngates 6, first lap 6, normal lap 6\n", "\nstarting positions 8\n"})
+        EXPECT_NE(p.out.find(line), std::string::npos) << line << p.out;
+    size_t at = p.out.find("fingerprint ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(p.out.size() - at, strlen("fingerprint ") + 40 + 1);
+    process_result list = run_process({game_program("kstool"), "track", "--list"}, env);
+    EXPECT_NE(list.out.find("tracks/practice\tPractice Ground\n"), std::string::npos) << list.out;
+    process_result missing = run_process({game_program("kstool"), "track", "tracks/none"}, env);
+    EXPECT_EQ(missing.exit_code, 1);
+    EXPECT_NE(missing.err.find("Can't open '@tracks/none/terrain.hf'"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,235 @@
+// kstool as a process on trees that other programs made: archives written by
+// the shell, gzip members by the system's gzip, PNGs by an encoder that does
+// not use libpng. Every bad input gets one line on standard error and exit 1.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "content/content_roots.h"
+#include "content/png_fixture.h"
+#include "content/scramble.h"
+#include "support/process.h"
+
+namespace {
+
+struct kstool_run : content_roots {
+    process_result run(std::vector<std::string> args, const std::string& cwd = "")
+    {
+        std::vector<std::string> env = {"XDG_DATA_HOME=" + dir / "xdg", "KS_HOME=" + dir / "game"};
+        if (!cwd.empty()) {
+            // Members are named relative to the current folder.
+            std::string line = "cd '" + cwd + "' && exec \"$0\" \"$@\"";
+            args.insert(args.begin(), {"/bin/sh", "-c", line, game_program("kstool")});
+        } else {
+            args.insert(args.begin(), game_program("kstool"));
+        }
+        return run_process(args, env);
+    }
+    // Exit 1, nothing on standard output, one line on standard error that
+    // contains the text.
+    void expect_refused(const process_result& r, const std::string& text, const char* what)
+    {
+        EXPECT_EQ(r.exit_code, 1) << what;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << what << ": " << r.err;
+        EXPECT_NE(r.err.find(text), std::string::npos) << what << ": " << r.err;
+    }
+};
+
+std::string scrambled(std::string bytes)
+{
+    uint32_t key = scramble_seed;
+    scramble_bytes(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size(), key);
+    return bytes;
+}
+
+TEST_F(kstool_run, every_command_explains_itself)
+{
+    for (const char* command : {"ls", "cat", "pack", "unpack", "stock", "image", "scramble"}) {
+        process_result r = run({command, "--help"});
+        EXPECT_EQ(r.exit_code, 0) << command;
+        EXPECT_EQ(r.out.rfind(std::string("usage: kstool ") + command, 0), 0u) << r.out;
+    }
+    process_result r = run({"--help"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.out.find("kstool image NAME"), std::string::npos);
+    expect_refused(run({}), "no command", "no command");
+    expect_refused(run({"lsx"}), "unknown command 'lsx'", "unknown command");
+    expect_refused(run({"ls", "a", "b"}), "too many arguments", "ls with two filters");
+    expect_refused(run({"cat"}), "expects one NAME", "cat without a name");
+    expect_refused(run({"image", "x", "--level"}), "expects NAME", "image option without its value");
+}
+
+TEST_F(kstool_run, ls_shows_every_copy_with_the_winner_first)
+{
+    put_file(home + "Tracks/T1/desc", "home copy");
+    put_file(game + "a.saf", archive_bytes({{"tracks/t1/desc", "archived"}, {"tracks/t1/terrain.png.gz", "z"}}));
+    put_file(game + "b.saf", "4 tracks/t1/lost\nbad line\n-\nlost");
+    put_file(game + "c.saf", archive_bytes({{"zebra", "z"}}));
+    process_result r = run({"ls"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "a.saf -> " + game + "a.saf\n" + "b.saf -> " + game + "b.saf\n" + "c.saf -> " + game + "c.saf\n" +
+                         "Tracks/T1/desc -> " + home + "Tracks/T1/desc\n" + "tracks/t1/desc -> " + game + "a.saf\n" +
+                         "tracks/t1/terrain.png.gz -> " + game + "a.saf\n" + "zebra -> " + game + "c.saf\n");
+    r = run({"ls", "T1/DESC"});
+    ASSERT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "Tracks/T1/desc -> " + home + "Tracks/T1/desc\n" + "tracks/t1/desc -> " + game + "a.saf\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(kstool_run, cat_reads_as_the_game_does)
+{
+    put_file(game + "notes.txt", "plain notes");
+    std::string named = dir / "named.txt";
+    put_file(named, "gzip with a name in its header");
+    // gzip given a file stores its name: the header's name field is used.
+    process_result gz = run_process({"/bin/gzip", "-c", named});
+    ASSERT_EQ(gz.exit_code, 0);
+    put_file(game + "pack.saf", archive_bytes({{"docs/named.txt.gz", gz.out},
+                                               {"docs/hidden.txt.scram", scrambled("hidden")},
+                                               {"docs/broken.txt.gz", gzip_bytes(std::string(100000, 'q')).substr(0, 30)}}));
+    struct row {
+        const char* name;
+        std::string out;
+    };
+    const row rows[] = {
+        {"notes.txt", "plain notes"},
+        {"@notes.txt", "plain notes"},
+        {"Docs/Named.txt", "gzip with a name in its header"},
+        {"docs/hidden.txt", "hidden"},
+    };
+    for (const row& r : rows) {
+        process_result p = run({"cat", r.name});
+        EXPECT_EQ(p.exit_code, 0) << r.name << p.err;
+        EXPECT_EQ(p.out, r.out) << r.name;
+    }
+    expect_refused(run({"cat", "missing.txt"}), "can't open '@missing.txt'", "missing");
+    process_result broken = run({"cat", "docs/broken.txt"});
+    expect_refused(broken, "truncated or corrupt", "broken gzip member");
+    EXPECT_EQ(broken.out, std::string(broken.out.size(), 'q')) << "what inflated cleanly still comes out";
+    expect_refused(run({"cat", "./not-here"}), "can't open './not-here'", "host path");
+}
+
+TEST_F(kstool_run, pack_and_unpack_round_trip)
+{
+    std::string src = dir / "src";
+    put_file(src + "/tracks/t1/desc", "Track one\n");
+    put_file(src + "/tracks/t1/terrain.png", std::string("\x89PNG\0\1\2", 7));
+    put_file(src + "/tracks/t1/empty", "");
+    put_file(src + "/readme.txt", "hello");
+    process_result r = run({"pack", game + "new.saf", "tracks", "./readme.txt"}, src);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(read_file_text(game + "new.saf").substr(0, 85),
+              "10 tracks/t1/desc\n0 tracks/t1/empty\n7 tracks/t1/terrain.png\n5 readme.txt\n-\n"
+              "Track one\n");
+    r = run({"cat", "tracks/t1/desc"});
+    EXPECT_EQ(r.out, "Track one\n");
+
+    std::string out = dir / "out";
+    r = run({"unpack", game + "new.saf", out});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    for (const char* f : {"tracks/t1/desc", "tracks/t1/terrain.png", "tracks/t1/empty", "readme.txt"})
+        EXPECT_EQ(read_file_text(out + "/" + f), read_file_text(src + "/" + f)) << f;
+
+    // Packing over an archive inside the packed folder leaves it out.
+    r = run({"pack", "all.saf", "."}, src);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    r = run({"pack", "all.saf", "."}, src);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(read_file_text(src + "/all.saf").find("all.saf"), std::string::npos);
+
+    put_file(dir / "outside", "not below src");
+    expect_refused(run({"pack", "x.saf", "../outside"}, src), "not a path below the current folder", "climbing out");
+    expect_refused(run({"pack", "x.saf", src + "/readme.txt"}, src), "not a path below", "absolute");
+    expect_refused(run({"pack", "x.saf", "nothing"}, src), "can't find 'nothing'", "missing file");
+    expect_refused(run({"pack", "x.saf"}, src), "expects ARCHIVE", "no files");
+    EXPECT_FALSE(std::filesystem::exists(src + "/x.saf"));
+}
+
+TEST_F(kstool_run, unpack_refuses_bad_archives_before_writing_anything)
+{
+    struct row {
+        const char* what;
+        std::string archive;
+        std::string error;
+    };
+    const row rows[] = {
+        {"a member that climbs out", archive_bytes({{"ok.txt", "1"}, {"a/../../evil", "2"}}), "refusing member 'a/../../evil'"},
+        {"an absolute member", archive_bytes({{"ok.txt", "1"}, {"/tmp/evil", "2"}}), "refusing member '/tmp/evil'"},
+        {"a bad header line", "1 ok.txt\nnot a size\n-\nx", "not a valid archive"},
+        {"a member past the end", "1 ok.txt\n9 long.txt\n-\nxyz", "member 'long.txt' runs past the end"},
+        {"an empty file", "", "not a valid archive"},
+    };
+    for (const row& r : rows) {
+        put_file(dir / "bad.saf", r.archive);
+        std::string out = dir / "out";
+        expect_refused(run({"unpack", dir / "bad.saf", out}), r.error, r.what);
+        EXPECT_FALSE(std::filesystem::exists(out)) << r.what;
+    }
+    expect_refused(run({"unpack", dir / "none.saf", dir / "out"}), "can't open", "missing archive");
+}
+
+TEST_F(kstool_run, image_shows_what_the_game_reads)
+{
+    // A palette PNG with one transparent entry: RGBA with the palette's alpha.
+    png_fixture palette = {2, 2, 2, 3, false, {0, 1, 1, 2}, {255, 0, 0, 0, 255, 0, 0, 0, 255}, {0}, {}};
+    put_file(game + "pics/p.png", png_fixture_bytes(palette));
+    std::string rgb = dir / "level.ppm", alpha = dir / "level.pgm";
+    process_result r = run({"image", "pics/p.png", "--rgb", rgb, "--alpha=" + alpha});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "2 2 2\n");
+    EXPECT_EQ(read_file_text(rgb), std::string("P6\n2 2\n255\n") +
+                                       std::string("\xff\0\0\0\xff\0\0\xff\0\0\0\xff", 12));
+    EXPECT_EQ(read_file_text(alpha), std::string("P5\n2 2\n255\n") + std::string("\0\xff\xff\xff", 4));
+    // Level 1 weighs colours by alpha: the transparent red drops out.
+    r = run({"image", "@pics/p.png", "--level", "1", "--rgb", rgb, "--alpha", alpha});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(read_file_text(rgb), std::string("P6\n1 1\n255\n") + std::string("\0\xaa\x55", 3));
+    EXPECT_EQ(read_file_text(alpha), std::string("P5\n1 1\n255\n") + "\xbf");
+
+    png_fixture heights = {2, 1, 16, 0, false, {0x0102, 0xfffe}, {}, {}, {}};
+    put_file(game + "pics/h.png", png_fixture_bytes(heights));
+    std::string grey = dir / "h.pgm";
+    r = run({"image", "pics/h.png", "--grey16", grey});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "2 1 2\n");
+    EXPECT_EQ(read_file_text(grey), std::string("P5\n2 1\n65535\n") + std::string("\x01\x02\xff\xfe", 4));
+
+    put_file(game + "pics/s.pgm", "P2 2 1 15 15 7\n");
+    r = run({"image", "pics/s.pgm", "--rgb", rgb});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "2 1 1\n");
+    EXPECT_EQ(read_file_text(rgb), std::string("P6\n2 1\n255\n") + std::string("\xff\xff\xff\x77\x77\x77", 6));
+
+    put_file(game + "pics/bad.ppm", "P6 2 2 0\n");
+    expect_refused(run({"image", "pics/bad.ppm"}), "Can't get PPM dimensions", "bad PPM");
+    expect_refused(run({"image", "pics/p.png", "--level", "2"}), "has levels 0 to 1", "level out of range");
+    expect_refused(run({"image", "pics/s.pgm", "--grey16", grey}), "16-bit grey", "grey16 of a PGM");
+    expect_refused(run({"image", "pics/none.png"}), "can't open", "missing");
+}
+
+TEST_F(kstool_run, scramble_is_its_own_inverse_and_the_game_reads_the_result)
+{
+    put_file(dir / "plain.txt", "secret lap times");
+    process_result r = run({"scramble", dir / "plain.txt", game + "laps.txt.scram"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(read_file_text(game + "laps.txt.scram"), "secret lap times");
+    EXPECT_EQ(run({"cat", "laps.txt"}).out, "secret lap times");
+    r = run({"scramble", game + "laps.txt.scram", dir / "back.txt"});
+    ASSERT_EQ(r.exit_code, 0);
+    EXPECT_EQ(read_file_text(dir / "back.txt"), "secret lap times");
+    expect_refused(run({"scramble", dir / "none", dir / "x"}), "can't open", "missing input");
+}
+
+TEST_F(kstool_run, stock_writes_a_game_folder)
+{
+    process_result r = run({"stock", dir / "fresh"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(std::filesystem::exists(dir / "fresh/zzzz.saf"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "fresh/colors.saf"));
+}
+
+} // namespace

@@ -1,0 +1,237 @@
+#include "stock/stock_tracks.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "stock/stock_internal.h"
+
+namespace {
+
+float clamp01(float v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
+float smooth(float v)
+{
+    v = clamp01(v);
+    return v * v * (3 - 2 * v);
+}
+
+// 1 inside [lo, hi], easing to 0 over `edge` feet outside it.
+float band(float v, float lo, float hi, float edge) { return smooth((v - lo + edge) / edge) * smooth((hi + edge - v) / edge); }
+
+bool allocate(stock_ground& g)
+{
+    int side = (1 << (g.size_shift + 1)) + 1;
+    int tiles = 1 << g.size_shift;
+    for (int i = 0; i < side * side; i++)
+        if (!table_push(g.heights, 0.0f))
+            return false;
+    for (int i = 0; i < tiles * tiles; i++)
+        if (!table_push(g.tiles, uint8_t(0)))
+            return false;
+    return true;
+}
+
+int side_of(const stock_ground& g) { return (1 << (g.size_shift + 1)) + 1; }
+
+bool write_text(const char* path, const char* text)
+{
+    FILE* f = fopen(path, "wb");
+    if (!f)
+        return false;
+    bool ok = fputs(text, f) >= 0;
+    return (fclose(f) == 0) && ok;
+}
+
+// Practice ground surfaces.
+enum : uint8_t { hardpack = 0, loam = 1, grass = 2 };
+
+} // namespace
+
+void stock_ground_free(stock_ground& g)
+{
+    table_free(g.heights);
+    table_free(g.tiles);
+}
+
+bool stock_practice_ground(stock_ground& g)
+{
+    g = stock_ground{};
+    g.size_shift = 8; // 513 samples, 2 ft apart: 1024 ft on a side
+    g.spacing = 2;
+    // 65.535 ft of range: heights are whole thousandths of a foot, 0 exactly.
+    g.min_height = -10;
+    g.max_height = 55.535f;
+    if (!allocate(g))
+        return false;
+    int side = side_of(g);
+    for (int row = 0; row < side; row++)
+        for (int col = 0; col < side; col++) {
+            float x = col * g.spacing, z = row * g.spacing;
+            float h = 0;
+            // A kicker ramp, ridden towards -z: 5 ft high over 30 ft, a short back.
+            float across = band(x, 496, 528, 4);
+            if (z <= 600 && z >= 570)
+                h += across * 5 * smooth((600 - z) / 30);
+            else if (z < 570 && z >= 562)
+                h += across * 5 * smooth((z - 562) / 8);
+            // A round bowl, 8 ft deep and 120 ft across.
+            float dx = x - 300, dz = z - 300;
+            float r2 = (dx * dx + dz * dz) / (60 * 60);
+            if (r2 < 1)
+                h -= 8 * (1 - r2) * (1 - r2);
+            // A steep face: 24 ft up over 30 ft, a plateau, a gentle way down.
+            float along = band(z, 320, 700, 12);
+            float face = 0;
+            if (x >= 760 && x < 790)
+                face = 24 * smooth((x - 760) / 30);
+            else if (x >= 790 && x < 900)
+                face = 24;
+            else if (x >= 900 && x < 960)
+                face = 24 * (1 - smooth((x - 900) / 60));
+            h += along * face;
+            g.heights[size_t(row) * size_t(side) + size_t(col)] = h;
+        }
+    int tiles = 1 << g.size_shift;
+    float tile_size = 2 * g.spacing;
+    for (int tz = 0; tz < tiles; tz++)
+        for (int tx = 0; tx < tiles; tx++) {
+            float x = (tx + 0.5f) * tile_size, z = (tz + 0.5f) * tile_size;
+            uint8_t s = hardpack;
+            if (x < 64 || z < 64 || x > 960 || z > 960)
+                s = grass;
+            else if ((x > 488 && x < 536 && z > 556 && z < 606) || (x - 300) * (x - 300) + (z - 300) * (z - 300) < 64 * 64 ||
+                     (x > 752 && x < 964 && z > 308 && z < 712))
+                s = loam;
+            g.tiles[size_t(tz) * size_t(tiles) + size_t(tx)] = s;
+        }
+    return true;
+}
+
+bool stock_write_heights_inline(const stock_ground& g, const char* path)
+{
+    FILE* f = fopen(path, "wb");
+    if (!f)
+        return false;
+    bool ok = fprintf(f, "%d %f %f %f\n:", g.size_shift, double(g.spacing), double(g.min_height),
+                      double(g.max_height)) > 0;
+    double range = double(g.max_height) - double(g.min_height);
+    for (size_t i = 0; ok && i < g.heights.count; i++) {
+        double v = (double(g.heights[i]) - g.min_height) / range * 65535 + 0.5;
+        int s = v < 0 ? 0 : v > 65535 ? 65535 : int(v);
+        ok = putc(s & 0xff, f) != EOF && putc(s >> 8, f) != EOF;
+    }
+    return (fclose(f) == 0) && ok;
+}
+
+bool stock_write_tilemap(const stock_ground& g, const char* path)
+{
+    FILE* f = fopen(path, "wb");
+    if (!f)
+        return false;
+    bool ok = fwrite(g.tiles.items, 1, g.tiles.count, f) == g.tiles.count;
+    return (fclose(f) == 0) && ok;
+}
+
+// --- The files of the practice ground ---
+
+bool stock_make_practice_heights(const char* path)
+{
+    stock_ground g;
+    bool ok = stock_practice_ground(g) && stock_write_heights_inline(g, path);
+    stock_ground_free(g);
+    return ok;
+}
+
+bool stock_make_practice_tilemap(const char* path)
+{
+    stock_ground g;
+    bool ok = stock_practice_ground(g) && stock_write_tilemap(g, path);
+    stock_ground_free(g);
+    return ok;
+}
+
+bool stock_make_practice_desc(const char* path) { return write_text(path, "Practice Ground\n"); }
+
+// Hard-pack grips well and wears slowly; loam grips best, digs deep and throws
+// the most roost; grass slides early and barely marks.
+bool stock_make_practice_tileinfo(const char* path)
+{
+    return write_text(path,
+                      "name hardpack\n"
+                      "texture @ground/hardpack.png\n"
+                      "friction 1.10 0\n"
+                      "friction 1.00 10\n"
+                      "friction 0.85 40\n"
+                      "slip_function 1\n"
+                      "roll_resist 3 8 1\n"
+                      "roll_resist 4 10 40\n"
+                      "roost count=4 dig=0.5 size=0.2 r=168 g=142 b=110\n"
+                      "treadmark texture=@treadmark.png size=6 aspect=0.5 spacing=6\n"
+                      "erode_depth 0.3\n"
+                      "erode_radius 3\n"
+                      "erode_limit 0 1 1\n"
+                      "erode_limit 0.5 0.5 1\n"
+                      "addtile\n"
+                      "name loam\n"
+                      "texture @ground/loam.png\n"
+                      "friction 1.25 0\n"
+                      "friction 1.05 15\n"
+                      "friction 0.90 50\n"
+                      "slip_function 2\n"
+                      "roll_resist 5 15 1\n"
+                      "roll_resist 7 20 40\n"
+                      "roost count=12 dig=1.5 size=0.3 grow=5 r=110 g=82 b=56\n"
+                      "roost splash=1 count=2 size=0.15 r=90 g=70 b=50\n"
+                      "treadmark texture=@treadmark.png size=8 aspect=0.5 spacing=6\n"
+                      "erode_depth 1\n"
+                      "erode_radius 4\n"
+                      "erode_limit 0 1 1\n"
+                      "erode_limit 1.5 0.25 1\n"
+                      "addtile\n"
+                      "name grass\n"
+                      "texture @ground/grass.png\n"
+                      "friction 0.90 0\n"
+                      "friction 0.75 10\n"
+                      "friction 0.60 40\n"
+                      "slip_function 0\n"
+                      "roll_resist 6 12 1\n"
+                      "roost count=3 dig=0.2 size=0.15 r=96 g=140 b=64\n"
+                      "erode_depth 0.2\n"
+                      "addtile\n");
+}
+
+// A lap around the flat ground, clear of the features: north along x = 600,
+// west along z = 150, south along x = 150, east along z = 880 to the line.
+// Eight start positions face north (-z) south of the first gate.
+bool stock_make_practice_timing(const char* path)
+{
+    FILE* f = fopen(path, "wb");
+    if (!f)
+        return false;
+    bool ok = fputs("startinggate:\n", f) >= 0;
+    for (int i = 0; ok && i < 8; i++)
+        ok = fprintf(f, "[%d 0 940] 0\n", 572 + 8 * i) > 0;
+    ok = ok && fputs("checkpoints:\n"
+                     "25 [600 0 700] [0 0 -1]\n"
+                     "25 [600 0 200] [0 0 -1]\n"
+                     "25 [400 0 150] [-1 0 0]\n"
+                     "25 [150 0 400] [0 0 1]\n"
+                     "25 [150 0 800] [0 0 1]\n"
+                     "25 [400 0 880] [1 0 0]\n"
+                     "firstlap:\n0 1 2 3 4 5\n"
+                     "normallap:\n0 1 2 3 4 5\n",
+                     f) >= 0;
+    return (fclose(f) == 0) && ok;
+}
+
+// The starting gate's bar: a row of spheres a foot above the ground, the
+// width of a start position.
+bool stock_make_startgate_shape(const char* path)
+{
+    FILE* f = fopen(path, "wb");
+    if (!f)
+        return false;
+    bool ok = fputs("7\n", f) >= 0;
+    for (int i = 0; ok && i < 7; i++)
+        ok = fprintf(f, "%f 1.0 0.0 0.25 0.5 5000 100\n", -1.5 + 0.5 * i) > 0;
+    return (fclose(f) == 0) && ok;
+}

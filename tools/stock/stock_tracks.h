@@ -1,0 +1,26 @@
+// The stock tracks' ground: heights laid out by code that describes each
+// track's shape, and the surfaces painted on it. Only + - * / and sqrt are
+// used, which IEEE arithmetic rounds the same on every machine, so the bytes
+// (and the tracks' fingerprints) agree wherever the content is made.
+#pragma once
+
+#include <cstdint>
+
+#include "util/table.h"
+
+struct stock_ground {
+    int size_shift;        // samples per side 2^(size_shift+1) + 1
+    float spacing;         // feet
+    float min_height, max_height; // the header's range
+    table<float> heights;  // samples row by row
+    table<uint8_t> tiles;  // 2^size_shift squared surface numbers
+};
+
+void stock_ground_free(stock_ground& g);
+
+// "Practice Ground": a wide flat area with a ramp, a bowl and a steep face.
+[[nodiscard]] bool stock_practice_ground(stock_ground& g);
+
+// terrain.hf with the samples inline after ':'.
+[[nodiscard]] bool stock_write_heights_inline(const stock_ground& g, const char* path);
+[[nodiscard]] bool stock_write_tilemap(const stock_ground& g, const char* path);
