@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "bike/bike.h"
+#include "bike/rider.h"
 #include "bike/world.h"
 #include "content/data_roots.h"
 
@@ -30,17 +31,22 @@ struct bench_world {
             abort();
         surface_fallback(ground.surfaces[0]);
         ground.tile_count = 1;
+        w->drop_tic = -tic_rate; // the race is on
         w->ground = with_ground ? &ground : nullptr;
-        // A grid of bikes 10 ft apart across and 12 ft along.
+        // A grid of bikes 12 ft apart across and 24 ft along, facing -z.
         for (int i = 0; i < bikes; i++) {
             bike* b = bike_find_and_create(*w, "yz250f(2017)", i, "");
-            double x = 40 + 10 * (i % 16), z = 40 + 12 * (i / 16);
+            double x = 40 + 12 * (i % 16), z = 250 + 24 * (i / 16);
             if (!b || !bike_place_at_gate(*b, x, z, 0, rider_role::local))
                 abort();
         }
-        if (with_ground)
+        if (with_ground) {
+            for (bike& b : w->bikes) // the setup a new player rides with
+                if (b.world)
+                    bike_apply_setup(b, bike_setup{});
             for (int i = 0; i < 2 * tic_rate; i++) // settle onto the ground
                 bikes_tic(*w);
+        }
     }
     ~bench_world()
     {
@@ -87,6 +93,57 @@ void contact_step(benchmark::State& state)
     state.counters["tics_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(contact_step)->Arg(1)->Arg(10)->Arg(40)->Arg(160)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Bikes riding straight side by side at part throttle, after 2 s to get going.
+struct riding_world : bench_world {
+    explicit riding_world(int bikes) : bench_world(bikes, true)
+    {
+        for (int i = 0; i < 2 * tic_rate; i++)
+            ride_tic(*this);
+    }
+    static void ride_tic(bench_world& bw)
+    {
+        const float controls[bike_input_count] = {0, 0.4f, 0, 0, 0, 0, 0, 0, 0};
+        for (bike& b : bw.w->bikes)
+            if (b.world)
+                bike_set_controls(b, controls);
+        bikes_tic(*bw.w);
+    }
+};
+
+// The whole tic of riding bikes: controls, contacts, step, every update.
+void ride_tic(benchmark::State& state)
+{
+    riding_world bw(int(state.range(0)));
+    for (auto _ : state)
+        riding_world::ride_tic(bw);
+    state.counters["tics_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(ride_tic)->Arg(1)->Arg(40)->Arg(160)->Unit(benchmark::kMicrosecond);
+
+// The rigid-body part of the same riding tics: contacts, step and the
+// finite-number check timed, the controls and updates (which keep the bikes
+// riding) not.
+void rigid_tic(benchmark::State& state)
+{
+    riding_world bw(int(state.range(0)));
+    const float controls[bike_input_count] = {0, 0.4f, 0, 0, 0, 0, 0, 0, 0};
+    for (auto _ : state) {
+        for (bike& b : bw.w->bikes)
+            if (b.world)
+                bike_set_controls(b, controls);
+        auto start = std::chrono::steady_clock::now();
+        bikes_world_contacts(*bw.w);
+        physics_world_step(*bw.w);
+        bikes_after_step(*bw.w);
+        auto end = std::chrono::steady_clock::now();
+        bikes_update(*bw.w);
+        bw.w->race_tic++;
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    state.counters["tics_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(rigid_tic)->Arg(1)->Arg(40)->Arg(160)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // Heap bytes that 160 bikes add to a world, per bike (the bike records
 // themselves live in the world and are counted apart).

@@ -406,6 +406,7 @@ bool bike_place_at_gate(bike& b, double x, double z, double heading, rider_role 
     if (!placed)
         message_show("Can't place bike %d at the gate (%.1f, %.1f): the ground is in the way", b.slot, x, z);
     store(part_position(b, bike_part::frame), b.start_position);
+    b.simulated_contacts = role != rider_role::replayed;
     if (role == rider_role::replayed) {
         bike_set_presence(b, 0);
         b.params.roll_damping = 100;

@@ -132,8 +132,12 @@ void bikes_world_contacts(physics_world& w)
             if (w.ground)
                 (void)bike_ground_contacts_run(b, false);
             (void)bike_statue_contacts(b);
-        } else if (w.race_tic <= w.drop_tic + 10 * tic_rate) {
-            (void)bike_statue_contacts(b);
+        } else {
+            // A posed bike's wheel records come from the ground queries; its
+            // statues matter only to knock the starting gate.
+            bike_wheel_query(b);
+            if (w.race_tic <= w.drop_tic + 10 * tic_rate)
+                (void)bike_statue_contacts(b);
         }
     }
     bike_pairs_collide(w);

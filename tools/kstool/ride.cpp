@@ -214,14 +214,15 @@ int ride(const ride_options& o, const table<control_line>& lines, const config_s
     size_t next = 0; // the next line of controls to take effect
     float held[bike_input_count] = {};
     puts("t,x,y,z,speed_mph,gear,rpm,lean_deg,pitch_deg,fork_travel,shock_travel,crashed");
-    for (int tic = 0; tic <= tics; tic++) {
+    int status = 0;
+    for (int tic = 0; tic <= tics && !status; tic++) {
         if (tic % every == 0) {
             print_row(b, tic);
             kstool_progress("%.1f of %.1f s", double(tic) / tic_rate, o.seconds);
         }
         if (!ride_trace_add(trace, bike_speed(b) * mph, bike_rpm(b), b.gear + 1))
-            return kstool_fail(kstool_ride, "out of memory");
-        if (tic == tics)
+            status = kstool_fail(kstool_ride, "out of memory");
+        if (tic == tics || status)
             break;
         // A line's shift is one request: it is held for its first tic only.
         held[int(bike_input::shift)] = 0;
@@ -234,8 +235,7 @@ int ride(const ride_options& o, const table<control_line>& lines, const config_s
         bikes_tic(*run.world);
     }
     kstool_progress_end();
-    int status = 0;
-    if (o.plot && !ride_plot_write(trace, o.plot))
+    if (!status && o.plot && !ride_plot_write(trace, o.plot))
         status = kstool_fail(kstool_ride, "can't write the plot '%s'", o.plot);
     ride_trace_free(trace);
     bike_run_close(run);
