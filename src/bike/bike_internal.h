@@ -117,7 +117,8 @@ void automatic_dab(bike& b, const ride_view& v);
 void normal_steering(bike& b, const ride_view& v);
 void arcade_steering(bike& b, const ride_view& v);
 void steering_damping(bike& b);
-void dab_forces(bike& b, const ride_view& v);
+// True when the foot reached for the ground this tic.
+bool dab_forces(bike& b, const ride_view& v);
 void rider_drawing(bike& b);
 
 // Non-finite numbers: every body of the bike finite?

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr float foot_blend_fall = 4.0f / tic_rate; // per tic while posed
+constexpr float foot_blend_fall = 4.0f / tic_rate; // per tic while the foot is not reaching down
 constexpr double spoil_speed = 5;                  // ft/s: standing almost still after the start
 
 // The collision timer moves by 1 towards 0 every tic.
@@ -111,7 +111,8 @@ void bike_update(bike& b)
     steering_damping(b);
     if (b.update_count > 0 && !bike_crashed(b))
         net_joint_force_correction(b);
-    dab_forces(b, v);
+    if (!dab_forces(b, v)) // the foot comes back up
+        b.controls.dab_blend = std::fmax(0.0f, b.controls.dab_blend - foot_blend_fall);
 
     bool crashed = bike_crashed(b);
     b.controls.dab = crashed ? 0 : b.input.dab;

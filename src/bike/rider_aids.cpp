@@ -197,10 +197,10 @@ void automatic_dab(bike& b, const ride_view& v)
     }
 }
 
-void dab_forces(bike& b, const ride_view& v)
+bool dab_forces(bike& b, const ride_view& v)
 {
     if (bike_crashed(b) || b.controls.dab <= 0)
-        return;
+        return false;
     const bike_params& p = b.params;
     double s = v.speed, lean = std::fabs(v.lean);
     dBodyID frame = part_body(b, bike_part::frame);
@@ -208,19 +208,19 @@ void dab_forces(bike& b, const ride_view& v)
         vec3 rider = part_position(b, bike_part::rider);
         double ground = terrain_height(*b.world->ground, float(rider.x), float(rider.z));
         if (rider.y - ground > 1 + b.m->rider_position[1])
-            return; // the foot cannot reach
+            return false; // the foot cannot reach
     }
     if (s > v.dab_limit || (s > 15 && (!(v.front_touch && v.rear_touch) || lean < 3 * pi / 16)))
-        return;
+        return false;
     b.controls.dab_blend = float(std::fmin(1.0, b.controls.dab_blend + 8.0 / tic_rate));
     if (p.arcade)
-        return;
+        return true;
 
     if (s < walk_speed) {
         if (!realign(b, v))
-            return;
+            return true;
     } else if (b.collision_timer > 0) {
-        return;
+        return true;
     }
     double target = v.lean < 0 ? pi / 8 : -pi / 8;
     if (p.auto_dab && b.collision_timer < 0)
@@ -244,12 +244,13 @@ void dab_forces(bike& b, const ride_view& v)
             e *= b.lean_indicator;
     }
     if (e == 0)
-        return;
+        return true;
     if (body_axis(frame, 1).y < 0.707) {
         dBodyAddForceAtRelPos(frame, 0, std::fabs(e), 0, 0, 4, 0);
-        return;
+        return true;
     }
     vec3 at = body_point(frame, {0, 4, 0});
     dBodyAddForceAtPos(frame, 0, std::fabs(e) / 8, 0, at.x, at.y, at.z);
     dBodyAddRelForceAtRelPos(frame, e, 0, 0, 0, 4, 0);
+    return true;
 }
