@@ -6,6 +6,7 @@
 #include <string>
 
 #include "records/config_file.h"
+#include "records/setup_commands.h"
 #include "records/skins.h"
 #include "support/content_roots.h"
 #include "support/process.h"
@@ -125,6 +126,26 @@ TEST_F(config_files, skin_lists_and_client_info)
     EXPECT_EQ(c.setup.skins[int(skin_family::bike)].index, 0);
     EXPECT_STREQ(c.setup.skins[int(skin_family::bike)].values[1], "red");
     setup_skins_free(skins, c.setup);
+}
+
+TEST_F(config_files, setup_commands_reply_and_the_mechanic_waits_for_a_stop)
+{
+    setup_skins skins;
+    ASSERT_TRUE(setup_skins_build(skins, c.setup));
+    EXPECT_FALSE(setup_command_read(c.setup, skins, "none"));
+    EXPECT_TRUE(setup_command_write(c.setup, "mine"));
+    EXPECT_FALSE(setup_command_write(c.setup, "../escape"));
+    EXPECT_TRUE(setup_command_read(c.setup, skins, " mine "));
+    EXPECT_EQ(joined(), "Error reading setup|Setup written|Error writing setup|Setup updated|");
+    setup_skins_free(skins, c.setup);
+
+    messages_seen.clear();
+    mechanic m;
+    EXPECT_TRUE(mechanic_may_apply(m, 0.1, 0));
+    EXPECT_FALSE(mechanic_may_apply(m, 5, 100)); // the first refusal: quiet
+    EXPECT_FALSE(mechanic_may_apply(m, 5, 105)); // within 10 s: the message
+    EXPECT_FALSE(mechanic_may_apply(m, 5, 116)); // 11 s after the last one: quiet again
+    EXPECT_EQ(joined(), "Settings not applied.  Mechanic can't keep up error.|");
 }
 
 TEST(kstool_bike, models_fallbacks_and_the_list)

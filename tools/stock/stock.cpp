@@ -53,8 +53,23 @@ constexpr stock_item items[] = {
     {"front_wheel.shp", stock_make_front_wheel_shape, nullptr, false, false},
     {"rear_wheel.shp", stock_make_rear_wheel_shape, nullptr, false, false},
     {"generic_rider.shp", stock_make_rider_shape, nullptr, false, false},
+    {"tracks/copper_ridge/terrain.hf", stock_make_ridge_heights, nullptr, false, false},
+    {"tracks/copper_ridge/terrain.png", stock_make_ridge_picture, nullptr, false, false},
+    {"tracks/copper_ridge/tileinfo", stock_make_ridge_tileinfo, nullptr, false, false},
+    {"tracks/copper_ridge/tilemap", stock_make_ridge_tilemap, nullptr, false, false},
+    {"tracks/copper_ridge/timing_gates", stock_make_ridge_timing, nullptr, false, false},
+    {"tracks/copper_ridge/desc", stock_make_ridge_desc, nullptr, false, false},
+    {"tracks/copper_ridge/lighting", stock_make_ridge_lighting, nullptr, false, false},
+    {"tracks/copper_ridge/cameras", stock_make_ridge_cameras, nullptr, false, false},
+    {"tracks/harbor_arena/terrain.hf", stock_make_arena_heights, "arena.saf", true, false},
+    {"tracks/harbor_arena/tileinfo", stock_make_arena_tileinfo, "arena.saf", false, false},
+    {"tracks/harbor_arena/tilemap", stock_make_arena_tilemap, "arena.saf", true, false},
+    {"tracks/harbor_arena/timing_gates", stock_make_arena_timing, "arena.saf", false, false},
+    {"tracks/harbor_arena/desc", stock_make_arena_desc, "arena.saf", false, false},
+    {"tracks/harbor_arena/lighting", stock_make_arena_lighting, "arena.saf", false, false},
+    {"tracks/harbor_arena/cameras", stock_make_arena_cameras, "arena.saf", false, false},
 };
-constexpr const char* archives[] = {"colors.saf"};
+constexpr const char* archives[] = {"colors.saf", "arena.saf"};
 
 struct stored_file {
     char name[path_size];  // stored name: content name and variant suffix

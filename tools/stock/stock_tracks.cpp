@@ -79,7 +79,7 @@ bool stock_practice_ground(stock_ground& g)
             if (r2 < 1)
                 h -= 8 * (1 - r2) * (1 - r2);
             // A steep face: 24 ft up over 30 ft, a plateau, a gentle way down.
-            float along = band(z, 320, 700, 12);
+            float along = band(z, 320, 700, 30);
             float face = 0;
             if (x >= 760 && x < 790)
                 face = 24 * smooth((x - 760) / 30);

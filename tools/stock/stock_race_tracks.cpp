@@ -1,0 +1,396 @@
+// The two race tracks of the stock content, described by their shape.
+//
+// Copper Ridge, an outdoor motocross track: twelve legs around a grass
+// field, a 130 ft wide start straight for 40 riders, a table-top, doubles, a
+// triple, whoops, a rhythm section, a step-up over a hill, berms and one
+// off-camber corner; loam and hard-pack on the track. About 4,400 ft a lap.
+//
+// Harbor Arena, a supercross stadium: four lanes of dirt joined by tight
+// bermed hairpins on a flat floor inside walls, with whoops, rhythm lanes and
+// a finish-line jump. About 1,400 ft a lap.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "content/png_file.h"
+
+#include "stock/stock_internal.h"
+#include "stock/track_builder.h"
+
+namespace {
+
+constexpr double mx_offset = 150;
+
+track_shape copper_ridge_shape()
+{
+    track_shape s;
+    s.size_shift = 9;
+    s.spacing = 1.5f; // 1536 ft
+    const double corners[][4] = {
+        // x, z, radius, bank (outside up; negative: off-camber)
+        {165, 1017, 40, 0.0}, {165, 632, 45, 0.40}, {440, 632, 40, 0.35}, {440, 220, 40, 0.35},
+        {220, 220, 45, 0.30},  {220, 110, 45, 0.35}, {935, 110, 50, 0.35}, {935, 495, 40, 0.30},
+        {660, 495, 40, -0.12}, {660, 825, 40, 0.35}, {962, 825, 40, 0.35}, {962, 1017, 45, 0.35},
+    };
+    for (const auto& c : corners)
+        s.corners.push_back({c[0] + mx_offset, c[1] + mx_offset, c[2], c[3]});
+    s.width = 26;
+    s.shoulder = 14;
+    s.start_width = 130;
+    s.start_taper_at = 80;
+    //                 kind                         leg  at    speed slope height land  deck count spacing
+    s.features = {
+        {feature_kind::table_top,      1,  90,  45, 0.55, 5,   0,   0, 0,  0},
+        {feature_kind::kicker_double,  2,  60,  48, 0.60, 5,   5.5, 0, 0,  0},
+        {feature_kind::rollers,        2, 260,  0,  0,    2.5, 0,   0, 3,  30},
+        {feature_kind::whoops,         5,  60,  0,  0,    2,   0,   0, 12, 9},
+        {feature_kind::kicker_double,  5, 330,  58, 0.60, 6,   8,   0, 0,  0},
+        {feature_kind::step_up,        6, 200,  45, 0.70, 4,   7,   0, 0,  0},
+        {feature_kind::kicker_double,  8,  40,  40, 0.60, 4,   4.5, 0, 0,  0},
+        {feature_kind::kicker_double,  8, 150,  40, 0.60, 4,   4.5, 0, 0,  0},
+        {feature_kind::table_top,      9,  80,  42, 0.50, 4,   0,   0, 0,  0},
+        {feature_kind::rollers,       11, 100,  0,  0,    3,   0,   0, 4,  35},
+        {feature_kind::table_top,     11, 500,  55, 0.60, 6,   0,   0, 0,  0},
+    };
+    s.hills = {
+        {1085, 450, 200, 25}, {700, 1167, 150, 12}, {300, 350, 120, 10}, {1350, 1300, 180, 18}, {900, 700, 90, 6},
+    };
+    return s;
+}
+
+track_shape harbor_arena_shape()
+{
+    track_shape s;
+    s.size_shift = 8;
+    s.spacing = 1; // 512 ft
+    const double corners[][4] = {
+        {60, 150, 20, 0.0},   {420, 150, 25, 0.45}, {420, 200, 25, 0.45}, {120, 200, 25, 0.45},
+        {120, 250, 25, 0.45}, {420, 250, 25, 0.45}, {420, 300, 25, 0.45}, {60, 300, 20, 0.30},
+    };
+    for (const auto& c : corners)
+        s.corners.push_back({c[0], c[1], c[2], c[3]});
+    s.width = 16;
+    s.shoulder = 10;
+    s.start_width = 40;
+    s.start_taper_at = 40;
+    s.features = {
+        {feature_kind::table_top,     0, 170, 42, 0.55, 5,   0, 0, 0,  0},
+        {feature_kind::whoops,        2,  30, 0,  0,    2,   0, 0, 16, 8},
+        {feature_kind::kicker_double, 2, 175, 36, 0.60, 3.5, 4, 0, 0,  0},
+        {feature_kind::kicker_double, 4,  20, 45, 0.65, 4.5, 5, 0, 0,  0},
+        {feature_kind::table_top,     4, 160, 35, 0.50, 3.5, 0, 0, 0,  0},
+        {feature_kind::step_up,       6,  30, 35, 0.60, 3,   5, 0, 0,  0},
+        {feature_kind::kicker_double, 6, 150, 40, 0.60, 4,   4, 0, 0,  0},
+        {feature_kind::rollers,       6, 255, 0,  0,    2,   0, 0, 2,  25},
+        {feature_kind::rollers,       7,  20, 0,  0,    2,   0, 0, 3,  25},
+    };
+    return s;
+}
+
+// The arena's floor and the walls around it.
+constexpr double floor_x0 = 25, floor_x1 = 480, floor_z0 = 110, floor_z1 = 340;
+constexpr double wall_height = 18;
+
+bool inside_floor(double x, double z) { return x >= floor_x0 && x <= floor_x1 && z >= floor_z0 && z <= floor_z1; }
+
+void raise_walls(const track_shape& s, laid_track& laid)
+{
+    int side = (1 << (s.size_shift + 1)) + 1;
+    for (int row = 0; row < side; row++)
+        for (int col = 0; col < side; col++) {
+            double x = col * double(s.spacing), z = row * double(s.spacing);
+            if (!inside_floor(x, z))
+                laid.heights[size_t(row) * size_t(side) + size_t(col)] = float(wall_height);
+        }
+}
+
+// Surfaces by where a tile lies: on the track (by leg), or beside it.
+struct painting {
+    uint8_t track;     // the track's surface
+    uint8_t track_alt; // on the legs listed in alt_legs
+    uint8_t outside;
+    uint8_t wall;      // 255: no walls
+    unsigned alt_legs; // bit per leg
+};
+
+bool paint_tiles(const track_shape& s, const laid_track& laid, const painting& p, stock_ground& g)
+{
+    int tiles = 1 << s.size_shift, side = (1 << (s.size_shift + 1)) + 1;
+    for (int tz = 0; tz < tiles; tz++)
+        for (int tx = 0; tx < tiles; tx++) {
+            size_t at = size_t(2 * tz + 1) * size_t(side) + size_t(2 * tx + 1); // the tile's middle sample
+            double x = (2 * tx + 1) * double(s.spacing), z = (2 * tz + 1) * double(s.spacing);
+            uint8_t surface = p.outside;
+            double lateral = std::fabs(laid.lateral[at]);
+            if (p.wall != 255 && !inside_floor(x, z)) {
+                surface = p.wall;
+            } else if (lateral < s.width / 2 + 1 || (laid.along[at] < 200 && lateral < s.start_width / 2 + 1)) {
+                // The leg of the nearest centre-line point.
+                int leg = 0;
+                for (size_t i = 0; i < laid.leg_start.size(); i++)
+                    if (laid.along[at] >= laid.leg_start[i])
+                        leg = int(i);
+                surface = (p.alt_legs >> leg) & 1 ? p.track_alt : p.track;
+            }
+            if (!table_push(g.tiles, surface))
+                return false;
+        }
+    return true;
+}
+
+bool to_ground(const track_shape& s, const laid_track& laid, stock_ground& g, float low, float high)
+{
+    g = stock_ground{s.size_shift, s.spacing, low, high, {}, {}};
+    for (float h : laid.heights)
+        if (!table_push(g.heights, h))
+            return false;
+    return true;
+}
+
+bool write_text(const char* path, const char* text)
+{
+    FILE* f = fopen(path, "wb");
+    if (!f)
+        return false;
+    bool ok = fputs(text, f) >= 0;
+    return (fclose(f) == 0) && ok;
+}
+
+// Gates at the middle of every leg with a straight part; the lap ends at the
+// gate of `finish_leg` (the first lap and every lap after it alike).
+bool write_timing(const track_shape& s, const laid_track& laid, int starts, double start_at, double start_spacing,
+                  int finish_leg, const char* path)
+{
+    FILE* f = fopen(path, "wb");
+    if (!f)
+        return false;
+    bool ok = fputs("startinggate:\n", f) >= 0;
+    // The start line across leg 0, start_at feet along it, riders facing along it.
+    const path_sample* start = nullptr;
+    for (const path_sample& p : laid.path)
+        if (p.s >= start_at) {
+            start = &p;
+            break;
+        }
+    if (!start)
+        return false;
+    // Facing (tx, tz) means angle a with -(sin a, cos a) = (tx, tz); leg 0 runs along an axis.
+    double angle = start->tz < -0.5 ? 0 : start->tz > 0.5 ? 3.141592653589793 : start->tx > 0 ? -1.5707963267948966
+                                                                                            : 1.5707963267948966;
+    for (int i = 0; ok && i < starts; i++) {
+        double lateral = (i - (starts - 1) / 2.0) * start_spacing;
+        // The rider's right is (-tz, tx).
+        double x = start->x - start->tz * lateral, z = start->z + start->tx * lateral;
+        ok = fprintf(f, "[%f 0 %f] %f\n", x, z, angle) > 0;
+    }
+    ok = ok && fputs("checkpoints:\n", f) >= 0;
+    std::vector<int> legs;
+    for (size_t leg = 0; leg < laid.leg_start.size(); leg++)
+        if (laid.leg_length[leg] > 40)
+            legs.push_back(int(leg));
+    // In lap order, ending with the finish leg.
+    std::vector<int> order;
+    for (size_t k = 0; k < legs.size(); k++)
+        order.push_back(legs[(k + 1 + size_t(std::find(legs.begin(), legs.end(), finish_leg) - legs.begin())) %
+                             legs.size()]);
+    for (int leg : order) {
+        double mid = laid.leg_start[size_t(leg)] + laid.leg_length[size_t(leg)] / 2;
+        const path_sample* p = &laid.path[0];
+        for (const path_sample& q : laid.path)
+            if (q.s >= mid) {
+                p = &q;
+                break;
+            }
+        ok = ok && fprintf(f, "%f [%f 0 %f] [%f 0 %f]\n", s.width / 2 + 6, p->x, p->z, p->tx, p->tz) > 0;
+    }
+    ok = ok && fputs("firstlap:\n", f) >= 0;
+    for (size_t i = 0; ok && i < order.size(); i++)
+        ok = fprintf(f, "%d ", int(i)) > 0;
+    ok = ok && fputs("\nnormallap:\n", f) >= 0;
+    for (size_t i = 0; ok && i < order.size(); i++)
+        ok = fprintf(f, "%d ", int(i)) > 0;
+    ok = ok && fputs("\n", f) >= 0;
+    return (fclose(f) == 0) && ok;
+}
+
+// A track is laid once per run; every file of it comes from the same lay.
+struct built_track {
+    track_shape shape;
+    laid_track laid;
+    stock_ground ground = {};
+    bool ok = false;
+};
+
+const built_track& copper_ridge()
+{
+    static built_track t;
+    static bool built = false;
+    if (!built) {
+        built = true;
+        t.shape = copper_ridge_shape();
+        t.ok = track_lay(t.shape, t.laid) && to_ground(t.shape, t.laid, t.ground, -5, 60.535f) &&
+               paint_tiles(t.shape, t.laid, {0, 1, 2, 255, (1u << 0) | (1u << 5) | (1u << 11)}, t.ground);
+    }
+    return t;
+}
+
+const built_track& harbor_arena()
+{
+    static built_track t;
+    static bool built = false;
+    if (!built) {
+        built = true;
+        t.shape = harbor_arena_shape();
+        t.ok = track_lay(t.shape, t.laid);
+        if (t.ok)
+            raise_walls(t.shape, t.laid);
+        t.ok = t.ok && to_ground(t.shape, t.laid, t.ground, -5, 60.535f) &&
+               paint_tiles(t.shape, t.laid, {0, 0, 1, 2, 0}, t.ground);
+    }
+    return t;
+}
+
+// terrain.hf naming only the range: the heights come from terrain.png.
+bool write_header_and_picture(const stock_ground& g, const char* path)
+{
+    FILE* f = fopen(path, "wb");
+    if (!f)
+        return false;
+    bool ok = fprintf(f, "%d %f %f %f\n", g.size_shift, double(g.spacing), double(g.min_height),
+                      double(g.max_height)) > 0;
+    ok = (fclose(f) == 0) && ok;
+    return ok;
+}
+
+} // namespace
+
+const track_shape& stock_copper_ridge_shape() { return copper_ridge().shape; }
+const laid_track& stock_copper_ridge_laid() { return copper_ridge().laid; }
+const track_shape& stock_harbor_arena_shape() { return harbor_arena().shape; }
+const laid_track& stock_harbor_arena_laid() { return harbor_arena().laid; }
+
+// --- Copper Ridge ---
+
+bool stock_make_ridge_heights(const char* path)
+{
+    return copper_ridge().ok && write_header_and_picture(copper_ridge().ground, path);
+}
+
+bool stock_make_ridge_picture(const char* path)
+{
+    const stock_ground& g = copper_ridge().ground;
+    if (!copper_ridge().ok)
+        return false;
+    int side = (1 << (g.size_shift + 1)) + 1;
+    std::vector<uint16_t> samples(g.heights.count);
+    double range = double(g.max_height) - g.min_height;
+    for (size_t i = 0; i < g.heights.count; i++) {
+        double v = (double(g.heights[i]) - g.min_height) / range * 65535 + 0.5;
+        samples[i] = uint16_t(v < 0 ? 0 : v > 65535 ? 65535 : int(v));
+    }
+    return png_write_grey16(path, samples.data(), side, side);
+}
+
+bool stock_make_ridge_tilemap(const char* path)
+{
+    return copper_ridge().ok && stock_write_tilemap(copper_ridge().ground, path);
+}
+
+bool stock_make_ridge_timing(const char* path)
+{
+    const built_track& t = copper_ridge();
+    return t.ok && write_timing(t.shape, t.laid, 40, 25, 3, 11, path);
+}
+
+bool stock_make_ridge_desc(const char* path) { return write_text(path, "Copper Ridge\n"); }
+
+// Loam grips and digs; the hard-packed straights grip a little less and wear
+// slowly; the grass beside the track slides.
+bool stock_make_ridge_tileinfo(const char* path)
+{
+    return write_text(path,
+                      "name loam\ntexture @ground/loam.png\nfriction 1.25 0\nfriction 1.05 15\nfriction 0.90 50\n"
+                      "slip_function 2\nroll_resist 5 15 1\nroll_resist 7 20 40\n"
+                      "roost count=12 dig=1.5 size=0.3 grow=5 r=110 g=82 b=56\n"
+                      "treadmark texture=@treadmark.png size=8 aspect=0.5 spacing=6\n"
+                      "erode_depth 1\nerode_radius 4\nerode_limit 0 1 1\nerode_limit 1.5 0.25 1\naddtile\n"
+                      "name hardpack\ntexture @ground/hardpack.png\nfriction 1.10 0\nfriction 1.00 10\n"
+                      "friction 0.85 40\nslip_function 1\nroll_resist 3 8 1\nroll_resist 4 10 40\n"
+                      "roost count=4 dig=0.5 size=0.2 r=168 g=142 b=110\n"
+                      "treadmark texture=@treadmark.png size=6 aspect=0.5 spacing=6\n"
+                      "erode_depth 0.3\nerode_radius 3\nerode_limit 0 1 1\nerode_limit 0.5 0.5 1\naddtile\n"
+                      "name grass\ntexture @ground/grass.png\nfriction 0.90 0\nfriction 0.75 10\n"
+                      "friction 0.60 40\nslip_function 0\nroll_resist 6 12 1\n"
+                      "roost count=3 dig=0.2 size=0.15 r=96 g=140 b=64\nerode_depth 0.2\naddtile\n");
+}
+
+bool stock_make_ridge_lighting(const char* path)
+{
+    return write_text(path, "sun_vector [ -0.4 0.8 0.45 ]\nsun_color [ 1.0 0.95 0.85 ]\nambient [ 0.45 0.47 0.52 ]\n"
+                            "global_ambient [ 0.2 0.2 0.22 ]\nfar_plane 6000\n");
+}
+
+// Television cameras above the corners, each taking the gate of the leg it watches.
+bool stock_make_ridge_cameras(const char* path)
+{
+    const built_track& t = copper_ridge();
+    if (!t.ok)
+        return false;
+    FILE* f = fopen(path, "wb");
+    if (!f)
+        return false;
+    bool ok = true;
+    for (size_t i = 0; ok && i < t.shape.corners.size(); i += 2) {
+        const waypoint& w = t.shape.corners[i];
+        ok = fprintf(f, "fov 70\ngate %d\naddcamera %f 25 %f\n", int((i + 11) % 12), w.x - 30, w.z - 30) > 0;
+    }
+    return (fclose(f) == 0) && ok;
+}
+
+// --- Harbor Arena ---
+
+bool stock_make_arena_heights(const char* path)
+{
+    return harbor_arena().ok && stock_write_heights_inline(harbor_arena().ground, path);
+}
+
+bool stock_make_arena_tilemap(const char* path)
+{
+    return harbor_arena().ok && stock_write_tilemap(harbor_arena().ground, path);
+}
+
+bool stock_make_arena_timing(const char* path)
+{
+    const built_track& t = harbor_arena();
+    return t.ok && write_timing(t.shape, t.laid, 12, 10, 3, 0, path);
+}
+
+bool stock_make_arena_desc(const char* path) { return write_text(path, "Harbor Arena\n"); }
+
+// Stadium clay is tacky and even; the concrete floor and walls grip poorly.
+bool stock_make_arena_tileinfo(const char* path)
+{
+    return write_text(path,
+                      "name clay\ntexture @ground/clay.png\nfriction 1.30 0\nfriction 1.10 15\nfriction 0.95 45\n"
+                      "slip_function 2\nroll_resist 4 12 1\nroll_resist 6 16 40\n"
+                      "roost count=8 dig=1 size=0.25 r=120 g=96 b=72\n"
+                      "treadmark texture=@treadmark.png size=7 aspect=0.5 spacing=5\n"
+                      "erode_depth 0.8\nerode_radius 3\nerode_limit 0 1 1\nerode_limit 1 0.3 1\naddtile\n"
+                      "name floor\ntexture @ground/floor.png\nfriction 0.80 0\nfriction 0.70 20\nslip_function 1\n"
+                      "roll_resist 2 5 1\nerode_depth 0\naddtile\n"
+                      "name wall\ntexture @ground/wall.png\nfriction 0.50 0\nslip_function 1\nroll_resist 2 5 1\n"
+                      "erode_depth 0\naddtile\n");
+}
+
+bool stock_make_arena_lighting(const char* path)
+{
+    return write_text(path, "sun_vector [ 0.1 1 0.2 ]\nsun_color [ 0.9 0.9 1.0 ]\nambient [ 0.6 0.6 0.62 ]\n"
+                            "global_ambient [ 0.3 0.3 0.3 ]\nfar_plane 1500\n");
+}
+
+bool stock_make_arena_cameras(const char* path)
+{
+    return write_text(path, "fov 60\ngate 0 4\naddcamera 250 30 100\nfov 60\ngate 1 2 3\naddcamera 250 30 345\n");
+}
