@@ -2,24 +2,10 @@
 
 #include <cmath>
 
-namespace {
+#include "bike/vec3.h"
+#include "terrain/terrain_load.h"
 
-struct vec3 {
-    double x, y, z;
-};
-vec3 operator+(vec3 a, vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-vec3 operator-(vec3 a, vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-vec3 operator*(vec3 a, double s) { return {a.x * s, a.y * s, a.z * s}; }
-double dot(vec3 a, vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-vec3 cross(vec3 a, vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-double length(vec3 a) { return std::sqrt(dot(a, a)); }
-vec3 load(const double v[3]) { return {v[0], v[1], v[2]}; }
-void store(vec3 v, double out[3])
-{
-    out[0] = v.x;
-    out[1] = v.y;
-    out[2] = v.z;
-}
+namespace {
 
 constexpr double edge_depth_margin = 9.5367431640625e-07; // 2^-20: an edge touch is just under r deep
 constexpr double least_horizontal = 1.0 / 1024;            // squared length of a usable sideways normal
@@ -224,14 +210,33 @@ bool cells_under(const terrain& t, vec3 c, double reach, cell_range& out)
     if (!std::isfinite(c.x) || !std::isfinite(c.z) || !std::isfinite(reach))
         return false;
     double inv = t.inv_spacing;
-    // Far from the ground the edge profile repeats: bound the indices.
-    double limit = t.samples_per_side + 2.0;
-    auto cell = [&](double v) { return v < -limit ? -limit : v > limit ? limit : v; };
-    out.i0 = int(std::floor(cell((c.x - reach) * inv)));
-    out.i1 = int(std::ceil(cell((c.x + reach) * inv))) - 1;
-    out.j0 = int(std::floor(cell((c.z - reach) * inv)));
-    out.j1 = int(std::ceil(cell((c.z + reach) * inv))) - 1;
+    // Beyond its edge the ground continues as the edge profile, so the cells
+    // are those under the shape wherever it is. Only a shape so far away that
+    // its cell index would not fit an int finds no ground.
+    constexpr double limit = 1 << 30;
+    if (std::fabs(c.x * inv) + reach * inv > limit || std::fabs(c.z * inv) + reach * inv > limit)
+        return false;
+    out.i0 = int(std::floor((c.x - reach) * inv));
+    out.i1 = int(std::ceil((c.x + reach) * inv)) - 1;
+    out.j0 = int(std::floor((c.z - reach) * inv));
+    out.j1 = int(std::ceil((c.z + reach) * inv)) - 1;
     return true;
+}
+
+// The highest sample under a range of cells: nothing lying wholly above it
+// can touch them.
+double cells_top(const terrain& t, const cell_range& cells)
+{
+    auto clamp_index = [&](int i) { return i < 0 ? 0 : i >= t.samples_per_side ? t.samples_per_side - 1 : i; };
+    int c0 = clamp_index(cells.i0), c1 = clamp_index(cells.i1 + 1);
+    int r0 = clamp_index(cells.j0), r1 = clamp_index(cells.j1 + 1);
+    float top = t.heights[size_t(r0) * size_t(t.samples_per_side) + size_t(c0)];
+    for (int r = r0; r <= r1; r++) {
+        const float* row = t.heights + size_t(r) * size_t(t.samples_per_side);
+        for (int c = c0; c <= c1; c++)
+            top = row[c] > top ? row[c] : top;
+    }
+    return top;
 }
 
 // Offsets 0, +1, -1, +2, -2 ... around the middle of a range.
@@ -267,7 +272,8 @@ ground_touch tyre_ground_collide(const terrain& t, const tyre_shape& tyre)
     ground_touch best;
     vec3 c = load(tyre.centre);
     cell_range cells;
-    if (!cells_under(t, c, tyre.tyre_radius + tyre.tube_radius, cells))
+    if (!cells_under(t, c, tyre.tyre_radius + tyre.tube_radius, cells) ||
+        c.y - (tyre.tyre_radius + tyre.tube_radius) > cells_top(t, cells))
         return best;
     vec3 axle = load(tyre.axle);
     for (int j = cells.j0; j <= cells.j1; j++)
@@ -289,7 +295,8 @@ ground_touch tyre_ground_query(const terrain& t, const tyre_shape& tyre)
 {
     vec3 c = load(tyre.centre);
     cell_range cells;
-    if (!cells_under(t, c, tyre.tyre_radius + tyre.tube_radius, cells))
+    if (!cells_under(t, c, tyre.tyre_radius + tyre.tube_radius, cells) ||
+        c.y - (tyre.tyre_radius + tyre.tube_radius) > cells_top(t, cells))
         return ground_touch{};
     vec3 axle = load(tyre.axle);
     int rows = cells.j1 - cells.j0 + 1, cols = cells.i1 - cells.i0 + 1;
@@ -313,7 +320,7 @@ ground_touch sphere_ground_collide(const terrain& t, const double centre[3], dou
     ground_touch best;
     vec3 c = load(centre);
     cell_range cells;
-    if (!cells_under(t, c, radius, cells))
+    if (!cells_under(t, c, radius, cells) || c.y - radius > cells_top(t, cells))
         return best;
     for (int j = cells.j0; j <= cells.j1; j++)
         for (int i = cells.i0; i <= cells.i1; i++) {
@@ -348,4 +355,9 @@ void surface_roll_resist(const surface& s, float w, float& g, float& f)
         used++;
     g = curve(s.roll_speed, &s.roll_resist[0][0], 2, used, w, false);
     f = curve(s.roll_speed, &s.roll_resist[0][1], 2, used, w, false);
+}
+
+const surface& ground_surface_at(const terrain& t, double x, double z)
+{
+    return t.surfaces[terrain_surface_at(t, float(x), float(z))];
 }

@@ -34,3 +34,6 @@ ground_touch sphere_ground_collide(const terrain& t, const double centre[3], dou
 float surface_friction(const surface& s, float d, int slip_function);
 // The rolling-resistance pair at ground speed w, linear in w.
 void surface_roll_resist(const surface& s, float w, float& g, float& f);
+
+// The surface of the tile under (x, z); beyond the ground's edge, the edge tile's.
+const surface& ground_surface_at(const terrain& t, double x, double z);

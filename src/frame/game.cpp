@@ -1,5 +1,8 @@
 #include "frame/game.h"
 
+#include "bike/rider.h"
+#include "bike/world.h"
+
 void game_init(game& g, host& h)
 {
     g.h = &h;
@@ -19,4 +22,23 @@ void game_free(game& g)
     g.video_frame_size = 0;
 }
 
-void game_tic_step(game& g) { g.race_tic++; }
+static_assert(control_count == bike_input_count && int(control::shift) == int(bike_input::shift) &&
+              int(control::lean) == int(bike_input::lean));
+
+void game_tic_step(game& g)
+{
+    if (physics_world* w = g.world) {
+        // The player's controls of this tic reach the local riders' bikes.
+        for (rider_slot& s : g.slots)
+            if (s.bike && s.mode == slot_mode::local)
+                bike_set_controls(*s.bike, s.controls);
+        w->race_tic = g.race_tic;
+        w->drop_tic = g.drop_tic;
+        w->online = g.online;
+        bikes_world_contacts(*w);
+        physics_world_step(*w);
+        bikes_after_step(*w);
+        bikes_update(*w);
+    }
+    g.race_tic++;
+}

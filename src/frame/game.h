@@ -12,6 +12,7 @@
 #include "util/table.h"
 
 struct bike;
+struct physics_world;
 
 constexpr int slot_count = 160;
 constexpr int slot_none = 160;
@@ -83,6 +84,8 @@ struct game {
     int track_camera = -1;  // selected track camera, -1 the free camera
     int camera_count = 0;   // cameras of the loaded track
 
+    physics_world* world = nullptr; // from start-up to shutdown
+    bool stock_physics = false;     // the collision shapes are the shipped ones (servers require it)
     bool has_track = false;
     bool online = false;
     bool spectating = false;

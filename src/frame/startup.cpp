@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bike/stock_physics.h"
+#include "bike/world.h"
 #include "content/data_roots.h"
 #include "content/file_index.h"
 #include "content/game_data.h"
@@ -89,16 +91,32 @@ bool wait_for_window(game& g)
     return true;
 }
 
+// The seven shared collision shapes decide how bikes touch: joining a race
+// server requires the shipped ones.
+void check_stock_physics(game& g)
+{
+    char digest[sha1_hex_length + 1];
+    stock_physics_digest(digest);
+    g.stock_physics = stock_physics_accepted(digest);
+    log_printf("Stock physics check %s (%s)\n", g.stock_physics ? "passed" : "failed", digest);
+}
+
 int shutdown(game& g, shutdown_from from)
 {
     host& h = *g.h;
     if (from == shutdown_from::start) {
         log_printf("Deallocating bikes\n");
-        for (rider_slot& s : g.slots)
+        for (rider_slot& s : g.slots) {
+            if (s.bike)
+                bike_destroy(*s.bike);
             s = rider_slot{};
+        }
         log_printf("Finished deallocating bikes\n");
         log_printf("Deallocating track\n");
         g.has_track = false;
+        if (g.world)
+            physics_world_destroy(*g.world);
+        g.world = nullptr;
         log_printf("Freeing memory (1)\n");
         log_printf("Closing input devices\n");
         axis_close(g.cursor_x);
@@ -116,6 +134,7 @@ int shutdown(game& g, shutdown_from from)
     log_printf("Freeing memory (4)\n");
     log_printf("Deleting textures\n");
     log_printf("Deleting models\n");
+    shape_cache_free();
     if (g.gl)
         ksglShutdown();
     h.ops->window_close(h);
@@ -246,6 +265,7 @@ int frame_main(int argc, const char* const* argv, host& h)
     }, &h);
     (void)file_index_build();
     file_index_set_refresh(nullptr, nullptr);
+    check_stock_physics(g);
     if (!setup_skins_build(g.skins, g.config.setup))
         log_printf("Can't build the skin lists\n");
     setup_skins_resolve(g.config.setup);
@@ -263,6 +283,12 @@ int frame_main(int argc, const char* const* argv, host& h)
         log_printf("Can't open the mouse axes\n");
     log_printf("Binding controls\n");
     bind_configured_controls(g);
+
+    static physics_world world; // large, and one per process
+    if (physics_world_create(world))
+        g.world = &world;
+    else
+        log_printf("Can't create the physics world\n");
 
     for (rider_slot& s : g.slots)
         s = rider_slot{};

@@ -38,6 +38,14 @@ TEST_F(ground, tyre_on_flat_ground)
     EXPECT_NEAR(q.depth, 0.1, 1e-9);
 
     EXPECT_FALSE(tyre_ground_collide(t, tyre(10, 1.2, 10)).touching);
+    // Far beyond the edge the ground goes on as the edge profile.
+    for (double far : {-300.0, 5000.0}) {
+        ground_touch out = tyre_ground_collide(t, tyre(far, 0.833333 + 0.333333 - 0.1, 12.6));
+        EXPECT_TRUE(out.touching) << far;
+        EXPECT_NEAR(out.depth, 0.1, 1e-9) << far;
+        double centre[3] = {12, 0.4, far};
+        EXPECT_NEAR(sphere_ground_collide(t, centre, 0.5).depth, 0.1, 1e-9) << far;
+    }
     EXPECT_FALSE(tyre_ground_collide(t, tyre(NAN, 1, 10)).touching);
 }
 

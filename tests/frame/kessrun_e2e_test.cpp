@@ -64,7 +64,8 @@ TEST_F(kessrun_run, starts_runs_and_shuts_down_in_order)
     std::string log = log_text();
     const char* stages[] = {
         "Kessrun version 2024-07-24-1671 snapshot\n", "GL_VENDOR: ", "GL_VERSION: ", "GL_EXTENSIONS: ",
-        "Entering main loop\n", "Deallocating bikes\n", "Finished deallocating bikes\n", "Deallocating track\n",
+        "Stock physics check passed (", "Entering main loop\n", "Deallocating bikes\n",
+        "Finished deallocating bikes\n", "Deallocating track\n",
         "Freeing memory (1)\n", "Closing input devices\n", "Closing audio\n", "Writing config files\n",
         "Freeing memory (2)\n", "Freeing memory (3)\n", "Freeing file list\n", "Freeing memory (4)\n",
         "Deleting textures\n", "Deleting models\n", "Deleting OpenGL context\n",

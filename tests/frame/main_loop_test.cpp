@@ -3,6 +3,8 @@
 #include <cmath>
 #include <vector>
 
+#include "bike/world.h"
+#include "content/data_roots.h"
 #include "frame/main_loop.h"
 #include "frame/version.h"
 #include "platform/null/null_host.h"
@@ -116,6 +118,39 @@ TEST_F(loop_fixture, events_go_to_the_first_tic_whose_deadline_is_not_earlier)
     EXPECT_EQ(tics[2].throttle, 0); // released one microsecond later
     EXPECT_EQ(tics[3].throttle, 0);
     EXPECT_EQ(h.events.count, 1);
+}
+
+TEST_F(loop_fixture, the_watched_local_bike_rides_on_the_control_vector)
+{
+    setenv("KS_HOME", KS_GAME_DIR, 1);
+    data_roots_free();
+    terrain ground;
+    ASSERT_TRUE(terrain_create(ground, 6, 2));
+    surface_fallback(ground.surfaces[0]);
+    ground.tile_count = 1;
+    static physics_world world;
+    ASSERT_TRUE(physics_world_create(world));
+    world.ground = &ground;
+    g.world = &world;
+    bike* b = bike_find_and_create(world, "yz250f(2017)", 0, "1");
+    ASSERT_TRUE(b && bike_place_at_gate(*b, 128, 200, 0, rider_role::local));
+    g.slots[0].bike = b;
+
+    host_event_push(h, throttle_code, true, n.now_us);
+    main_loop_tics(g, 2.0, n.now_us + 2'000'000);
+    EXPECT_EQ(b->input.throttle, 1);
+    EXPECT_GT(bike_speed(*b), 5); // off the line under the player's throttle
+
+    g.slots[0].mode = slot_mode::replayed; // no longer the player's: the throttle stays where it was
+    b->input.throttle = 0;
+    main_loop_tics(g, tic_seconds, n.now_us + 3'000'000);
+    EXPECT_EQ(b->input.throttle, 0);
+    g.world = nullptr;
+    g.slots[0].bike = nullptr;
+    physics_world_destroy(world);
+    shape_cache_free();
+    terrain_destroy(ground);
+    data_roots_free();
 }
 
 TEST_F(loop_fixture, controls_reach_only_a_local_watched_rider_with_the_menu_closed)

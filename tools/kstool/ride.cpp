@@ -1,0 +1,289 @@
+// kstool ride: a bike ridden on a track from a file of controls, its state as
+// CSV, and optionally a picture of speed, rpm and gear over time.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "bike/engine.h"
+#include "bike/rider.h"
+#include "bike/suspension.h"
+#include "content/content_file.h"
+#include "kstool/bike_run.h"
+#include "kstool/ride_plot.h"
+#include "race/track.h"
+#include "records/config.h"
+#include "util/mt19937.h"
+
+namespace {
+
+constexpr double seconds_limit = 3600;
+constexpr double mph = 15.0 / 22; // per ft/s
+constexpr double degrees = 180 / 3.14159265358979323846;
+constexpr int line_size = 1024;
+
+struct ride_options {
+    const char* track = nullptr;
+    const char* model = nullptr; // the setup's bike when not given
+    double seconds = 10;
+    const char* controls = nullptr;
+    const char* setup = nullptr;
+    const char* plot = nullptr;
+    double every = 16;
+    double x = NAN, z = NAN, heading = NAN; // an explicit start instead of the gate
+};
+
+// One line of the controls file: from time t on, the nine entries.
+struct control_line {
+    double t;
+    float v[bike_input_count];
+};
+
+int parse(int argc, char** argv, ride_options& o)
+{
+    for (int i = 0; i < argc; i++) {
+        const char* a = argv[i];
+        double* number = strcmp(a, "--seconds") == 0   ? &o.seconds
+                         : strcmp(a, "--every") == 0   ? &o.every
+                         : strcmp(a, "--x") == 0       ? &o.x
+                         : strcmp(a, "--z") == 0       ? &o.z
+                         : strcmp(a, "--heading") == 0 ? &o.heading
+                                                       : nullptr;
+        const char** text = strcmp(a, "--bike") == 0       ? &o.model
+                            : strcmp(a, "--controls") == 0 ? &o.controls
+                            : strcmp(a, "--setup") == 0    ? &o.setup
+                            : strcmp(a, "--plot") == 0     ? &o.plot
+                                                           : nullptr;
+        if (number) {
+            if (i + 1 >= argc || !kstool_number(argv[++i], *number))
+                return kstool_fail(kstool_ride, "%s takes a number", a);
+        } else if (text) {
+            if (i + 1 >= argc)
+                return kstool_fail(kstool_ride, "%s takes a name", a);
+            *text = argv[++i];
+        } else if (a[0] == '-' && a[1] == '-') {
+            return kstool_fail(kstool_ride, "unknown option '%s'", a);
+        } else if (!o.track) {
+            o.track = a;
+        } else {
+            return kstool_fail(kstool_ride, "one track only");
+        }
+    }
+    if (!o.track)
+        return kstool_fail(kstool_ride, "no track given");
+    if (o.seconds < 0 || o.seconds > seconds_limit)
+        return kstool_fail(kstool_ride, "--seconds takes 0 to %.0f", seconds_limit);
+    if (o.every < 1 || o.every > 1e6 || o.every != std::floor(o.every))
+        return kstool_fail(kstool_ride, "--every takes a whole number of tics from 1");
+    if (std::isnan(o.x) != std::isnan(o.z))
+        return kstool_fail(kstool_ride, "--x and --z go together");
+    return 0;
+}
+
+// Lines "t steer throttle front_brake rear_brake shift clutch dab back_up
+// lean"; '#' starts a comment; times may not go backwards.
+int read_controls(const char* path, table<control_line>& out)
+{
+    content_file* f = content_open(path, "rb");
+    if (!f)
+        return kstool_fail(kstool_ride, "can't open the controls file '%s'", path);
+    char line[line_size];
+    int number = 0;
+    int status = 0;
+    while (!status && content_gets(f, line, sizeof line)) {
+        number++;
+        if (char* hash = strchr(line, '#'))
+            *hash = 0;
+        char* at = line;
+        while (*at == ' ' || *at == '\t' || *at == '\r' || *at == '\n')
+            at++;
+        if (!*at)
+            continue;
+        control_line c;
+        double values[1 + bike_input_count];
+        int k = 0;
+        for (; k < 1 + bike_input_count; k++) {
+            char* end;
+            values[k] = strtod(at, &end);
+            if (end == at || !std::isfinite(values[k]))
+                break;
+            at = end;
+        }
+        while (*at == ' ' || *at == '\t' || *at == '\r' || *at == '\n')
+            at++;
+        if (k < 1 + bike_input_count || *at) {
+            status = kstool_fail(kstool_ride, "%s:%d: a time and nine controls expected", path, number);
+            break;
+        }
+        c.t = values[0];
+        for (int i = 0; i < bike_input_count; i++)
+            c.v[i] = float(values[1 + i]);
+        if (out.count && c.t < out[out.count - 1].t) {
+            status = kstool_fail(kstool_ride, "%s:%d: the time goes backwards", path, number);
+            break;
+        }
+        if (!table_push(out, c))
+            status = kstool_fail(kstool_ride, "out of memory");
+    }
+    content_close(f);
+    return status;
+}
+
+// The setup a new player gets, with the lines of a setup file on top.
+int read_setup(const char* path, config_settings& c)
+{
+    config_startup_defaults(c);
+    if (!path)
+        return 0;
+    content_file* f = content_open(path, "rb");
+    if (!f)
+        return kstool_fail(kstool_ride, "can't open the setup file '%s'", path);
+    char line[config_line_size];
+    while (content_gets(f, line, sizeof line))
+        config_read_line(c, line);
+    content_close(f);
+    return 0;
+}
+
+uint32_t seed()
+{
+    const char* s = getenv("KS_SEED");
+    return s && *s ? uint32_t(strtoul(s, nullptr, 10)) : uint32_t(time(nullptr));
+}
+
+void print_row(const bike& b, int32_t tic)
+{
+    double at[3];
+    bike_part_position(b, bike_part::frame, at);
+    double fork = -dJointGetSliderPosition(b.joint[int(bike_joint::fork_slider)]);
+    double theta = dJointGetHingeAngle(b.joint[int(bike_joint::swingarm_joint)]);
+    double stroke, slope;
+    linkage(*b.m, -theta / b.m->swingarm_max_angle, stroke, slope);
+    printf("%.4f,%.3f,%.3f,%.3f,%.2f,%d,%.0f,%.2f,%.2f,%.3f,%.3f,%d\n", double(tic) / tic_rate, at[0], at[1], at[2],
+           bike_speed(b) * mph, b.gear + 1, bike_rpm(b), bike_lean_angle(b) * degrees, bike_run_pitch(b) * degrees,
+           fork, stroke, bike_crashed(b) ? 1 : 0);
+}
+
+// Places the bike where the options say, else on the first start position,
+// else in the middle of the ground facing -z.
+bool place(bike& b, const ride_options& o, const track& t)
+{
+    if (!std::isnan(o.x))
+        return bike_place_at_gate(b, o.x, o.z, std::isnan(o.heading) ? 0 : o.heading / degrees, rider_role::local);
+    double x = t.ground.extent / 2, z = t.ground.extent / 2, heading = 0;
+    if (t.timing.starts.count) {
+        const start_position& s = t.timing.starts[0];
+        x = s.position[0];
+        z = s.position[2];
+        heading = s.angle;
+    }
+    if (!std::isnan(o.heading))
+        heading = o.heading / degrees;
+    return bike_place_at_gate(b, x, z, heading, rider_role::local);
+}
+
+int ride(const ride_options& o, const table<control_line>& lines, const config_settings& config)
+{
+    char folder[512];
+    if (!kstool_content_name(o.track, folder, sizeof folder))
+        return kstool_fail(kstool_ride, "bad track name '%s'", o.track);
+    static track t;
+    static race_state race;
+    mt19937 random;
+    mt19937_seed(random, seed());
+    track_load_request request;
+    if (!track_load(t, race, folder, request, random))
+        return kstool_fail(kstool_ride, "can't load the track '%s'", o.track);
+    const setup_settings& s = config.setup;
+    const char* model = o.model ? o.model : s.bike.values[s.bike.index];
+    bike_run run;
+    if (!bike_run_open(run, kstool_ride, t.ground, model)) {
+        track_unload(t);
+        return 1;
+    }
+    bike& b = *run.b;
+    bike_apply_setup(b, setup_bike_values(s));
+    run.world->drop_tic = race.drop_tic;
+    if (!place(b, o, t))
+        fprintf(stderr, "kstool ride: the ground was in the way at the start\n");
+
+    ride_trace trace;
+    int tics = int(std::lround(o.seconds * tic_rate));
+    int every = int(o.every);
+    size_t next = 0; // the next line of controls to take effect
+    float held[bike_input_count] = {};
+    puts("t,x,y,z,speed_mph,gear,rpm,lean_deg,pitch_deg,fork_travel,shock_travel,crashed");
+    int status = 0;
+    for (int tic = 0; tic <= tics && !status; tic++) {
+        if (tic % every == 0) {
+            print_row(b, tic);
+            kstool_progress("%.1f of %.1f s", double(tic) / tic_rate, o.seconds);
+        }
+        if (!ride_trace_add(trace, bike_speed(b) * mph, bike_rpm(b), b.gear + 1))
+            status = kstool_fail(kstool_ride, "out of memory");
+        if (tic == tics || status)
+            break;
+        // A line's shift is one request: it is held for its first tic only.
+        held[int(bike_input::shift)] = 0;
+        while (next < lines.count && lines[next].t <= double(tic) / tic_rate) {
+            for (int k = 0; k < bike_input_count; k++)
+                held[k] = lines[next].v[k];
+            next++;
+        }
+        bike_set_controls(b, held);
+        bikes_tic(*run.world);
+    }
+    kstool_progress_end();
+    if (!status && o.plot && !ride_plot_write(trace, o.plot))
+        status = kstool_fail(kstool_ride, "can't write the plot '%s'", o.plot);
+    ride_trace_free(trace);
+    bike_run_close(run);
+    track_unload(t);
+    return status;
+}
+
+int run_ride(int argc, char** argv)
+{
+    ride_options o;
+    if (int status = parse(argc, argv, o))
+        return status;
+    bike_run_show_messages(kstool_ride);
+    kstool_list_content();
+    table<control_line> lines;
+    static config_settings config;
+    int status = o.controls ? read_controls(o.controls, lines) : 0;
+    if (!status)
+        status = read_setup(o.setup, config);
+    if (!status)
+        status = ride(o, lines, config);
+    table_free(lines);
+    return status;
+}
+
+} // namespace
+
+const kstool_command kstool_ride = {
+    "ride",
+    "kstool ride TRACK [--bike NAME] [--seconds S] [--controls FILE] [--every N] [--setup FILE] [--plot FILE.png]",
+    "Rides a bike on TRACK (a track folder such as tracks/practice) for S seconds\n"
+    "(default 10) from its first start position, or the middle of the ground facing\n"
+    "-z when it has none, and prints CSV every N tics (default 16, 1/8 s):\n"
+    "  t,x,y,z,speed_mph,gear,rpm,lean_deg,pitch_deg,fork_travel,shock_travel,crashed\n"
+    "seconds; the frame's position in feet; speed in mph; gear from 1; engine rpm;\n"
+    "lean (to the left) and pitch (nose up) in degrees; fork compression and shock\n"
+    "stroke in feet; 1 while the rider is down.\n"
+    "\n"
+    "FILE of --controls: lines \"t steer throttle front_brake rear_brake shift clutch\n"
+    "dab back_up lean\", the control vector from time t (seconds) on until the next\n"
+    "line; '#' starts a comment. steer -1..1 (+1 pushes the bar left, which leans\n"
+    "and turns the bike right), throttle and brakes 0..1, shift +1 or -1 one\n"
+    "request, clutch the lever 0 (let out) .. 1 (pulled), dab, back_up 0..1, lean\n"
+    "-1 (forward) .. 1 (back). Without a file every control is 0.\n"
+    "\n"
+    "The bike rides with the setup a new player gets (arcade physics, automatic\n"
+    "shifting and dabbing on), or with the setup file of --setup (key=value lines,\n"
+    "its bike taken unless --bike names one). --plot draws speed, rpm and gear over\n"
+    "time into a PNG. Also: --x X --z Z to start at (X, Z) instead, and --heading\n"
+    "DEG (0 faces -z, 90 faces -x).\n",
+    run_ride};
