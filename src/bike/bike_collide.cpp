@@ -290,9 +290,9 @@ void rider_against_own_bike(bike& b)
 unsigned bike_statue_contacts(bike& b)
 {
     physics_world& w = *b.world;
-    statue_set& statues = w.statues;
-    if (!statues.items.count)
+    if (!w.statues || !w.statues->items.count)
         return 0;
+    statue_set& statues = *w.statues;
     bool simulated = bike_simulated(b);
     vec3 frame = part_position(b, bike_part::frame);
     table<int>& candidates = w.statue_scratch;

@@ -94,7 +94,6 @@ void physics_world_destroy(physics_world& w)
         return;
     for (bike& b : w.bikes)
         bike_destroy(b);
-    statue_set_free(w.statues);
     table_free(w.statue_scratch);
     dJointGroupDestroy(w.contacts);
     dWorldDestroy(w.world);

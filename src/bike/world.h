@@ -34,7 +34,7 @@ struct physics_world {
     dWorldID world = nullptr;
     dJointGroupID contacts = nullptr;   // per-step contact joints, emptied after each step
     bike bikes[bike_slot_count];        // the slot's record; in use when its `world` is set
-    statue_set statues;
+    statue_set* statues = nullptr;      // the loaded track's statues; none without a track
     const terrain* ground = nullptr;    // the loaded track's ground; no ground contacts without one
     int32_t race_tic = 0;               // tics since the track was loaded or reset
     int32_t drop_tic = 0;               // the tic at which the starting gate drops

@@ -2,6 +2,8 @@
 
 #include "bike/rider.h"
 #include "bike/world.h"
+#include "race/riders.h"
+#include "race/track.h"
 
 void game_init(game& g, host& h)
 {
@@ -17,6 +19,8 @@ void game_free(game& g)
     table_free(g.video_modes);
     table_free(g.video_mode_names);
     setup_skins_free(g.skins, g.config.setup);
+    table_free(g.tracks);
+    table_free(g.track_folders);
     free_tracked(g.video_frame);
     g.video_frame = nullptr;
     g.video_frame_size = 0;
@@ -39,6 +43,10 @@ void game_tic_step(game& g)
         physics_world_step(*w);
         bikes_after_step(*w);
         bikes_update(*w);
+        if (g.has_track && g.loaded && g.race) {
+            w->race_tic = g.race_tic + 1; // the passages count in the tic now ending
+            race_after_bikes(*g.loaded, *g.race, *w);
+        }
     }
     g.race_tic++;
 }

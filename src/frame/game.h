@@ -9,10 +9,12 @@
 #include "platform/host.h"
 #include "records/config.h"
 #include "records/skins.h"
+#include "race/track.h"
 #include "util/table.h"
 
 struct bike;
 struct physics_world;
+
 
 constexpr int slot_count = 160;
 constexpr int slot_none = 160;
@@ -85,6 +87,10 @@ struct game {
     int camera_count = 0;   // cameras of the loaded track
 
     physics_world* world = nullptr; // from start-up to shutdown
+    track* loaded = nullptr;        // the track record (loaded or not), from start-up to shutdown
+    race_state* race = nullptr;     // its race
+    table<track_entry> tracks;      // the track list, sorted by display name
+    table<const char*> track_folders; // the track setting's values
     bool stock_physics = false;     // the collision shapes are the shipped ones (servers require it)
     bool has_track = false;
     bool online = false;

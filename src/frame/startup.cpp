@@ -6,10 +6,12 @@
 
 #include "bike/stock_physics.h"
 #include "bike/world.h"
+#include "race/track.h"
 #include "content/data_roots.h"
 #include "content/file_index.h"
 #include "content/game_data.h"
 #include "frame/bindings.h"
+#include "frame/track_start.h"
 #include "frame/game.h"
 #include "frame/main_loop.h"
 #include "frame/version.h"
@@ -112,8 +114,10 @@ int shutdown(game& g, shutdown_from from)
             s = rider_slot{};
         }
         log_printf("Finished deallocating bikes\n");
-        log_printf("Deallocating track\n");
-        g.has_track = false;
+        if (g.loaded && g.loaded->loaded)
+            game_unload_track(g);
+        else
+            log_printf("Deallocating track\n");
         if (g.world)
             physics_world_destroy(*g.world);
         g.world = nullptr;
@@ -266,6 +270,17 @@ int frame_main(int argc, const char* const* argv, host& h)
     (void)file_index_build();
     file_index_set_refresh(nullptr, nullptr);
     check_stock_physics(g);
+    if (!game_build_track_list(g)) {
+        fputs("No tracks found\n", stderr);
+        log_printf("No tracks found\n");
+        if (g.gl)
+            ksglShutdown();
+        h.ops->window_close(h);
+        game_free(g);
+        file_index_free();
+        log_close();
+        return 1;
+    }
     if (!setup_skins_build(g.skins, g.config.setup))
         log_printf("Can't build the skin lists\n");
     setup_skins_resolve(g.config.setup);
@@ -292,7 +307,17 @@ int frame_main(int argc, const char* const* argv, host& h)
 
     for (rider_slot& s : g.slots)
         s = rider_slot{};
-    g.menu_open = g.settings.connect[0] == 0;
+    static track first; // large, and one per process
+    static race_state race;
+    g.loaded = &first;
+    g.race = &race;
+    // The first track: the one named on the command line, else the one the
+    // configuration remembers (the first of the list on a first start). Riding
+    // starts at once; Esc opens the menu.
+    const char* first_track = g.settings.track[0] ? g.settings.track : choice_name(g.config.track);
+    if (!g.settings.connect[0] && first_track[0] && !game_load_track(g, first_track))
+        log_printf("No track loaded\n");
+    g.menu_open = g.settings.connect[0] == 0 && !g.has_track;
 
     log_printf("Entering main loop\n");
     main_loop_run(g);

@@ -33,6 +33,7 @@ struct start_position {
     char model[race_name_size], texture[race_name_size], shape[race_name_size]; // the gate statue; "" none
     float raise;  // 1 up .. 0 down
     float speed;  // of the fall, per second
+    int statue;   // index of its gate statue, -1 none
 };
 
 struct timing_gates {

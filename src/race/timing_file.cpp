@@ -52,6 +52,7 @@ bool read_starting_gate(timing_gates& t, content_file* f)
         while (s.angle < -pi)
             s.angle += 2 * pi;
         s.raise = 1;
+        s.statue = -1;
         if (!table_push(t.starts, s))
             return false;
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "race/lighting.h"
+#include "race/statues.h"
 #include "race/timing.h"
 #include "race/track_objects.h"
 #include "terrain/terrain.h"
@@ -29,6 +30,8 @@ struct track {
     timing_gates timing;
     table<billboard> billboards;
     flaggers flag;
+    statue_set statues;               // the statues of the file, then the starting gate's
+    table<statue_names> statue_files; // what each statue was made from
     track_cameras cameras = {};
     char map[object_name_size] = ""; // the map picture, "" none
     sha1_digest fingerprint = {};
@@ -42,8 +45,9 @@ struct track_load_request {
 };
 
 // Loads a track folder in its order (the ground first; a broken ground leaves
-// no track loaded) and resets the race. The riders' bikes are placed by the
-// caller afterwards.
+// no track loaded) and resets the race. A practice load drops the starting
+// gate at once; a race drops it 13 to 15 seconds in. The riders' bikes are
+// placed by the caller afterwards, against the track's ground and statues.
 [[nodiscard]] bool track_load(track& t, race_state& race, const char* folder, const track_load_request& request,
                               mt19937& random);
 void track_unload(track& t);

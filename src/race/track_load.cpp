@@ -39,6 +39,8 @@ bool track_load(track& t, race_state& race, const char* folder, const track_load
     log_printf("Resetting\n");
     race_reset(race, request.race_duration, request.extra_laps, random);
     race.practice = request.practice;
+    if (request.practice)
+        race.drop_tic = 0;
     if (folder[0] == '@')
         folder++;
     track_unload(t);
@@ -78,6 +80,15 @@ bool track_load(track& t, race_state& race, const char* folder, const track_load
         billboards_read(t.billboards, f, t.ground);
         content_close(f);
     }
+    progress_begin("Loading statues");
+    if (content_file* f = open_track_file(folder, "statues")) {
+        statues_read(t.statues, t.statue_files, f, t.ground);
+        content_close(f);
+        feed_file(digest, folder, "statues");
+    }
+    start_gate_statues_add(t.statues, t.statue_files, t.timing, t.ground);
+    if (!statue_grid_build(t.statues, t.ground.extent))
+        log_printf("Out of memory for the statue grid: statues will not collide\n");
     progress_begin("Loading map");
     char map[1100];
     if (track_file_name(map, sizeof map, folder, "map.png")) {
@@ -86,6 +97,7 @@ bool track_load(track& t, race_state& race, const char* folder, const track_load
             snprintf(t.map, sizeof t.map, "%.*s", int(sizeof t.map - 1), map);
         }
     }
+    statue_models_digest(t.statue_files, digest);
     t.fingerprint = sha1_final(digest);
     if (content_file* f = open_track_file(folder, "cameras")) {
         cameras_read(t.cameras, f, t.ground, request.verbosity);
@@ -108,6 +120,8 @@ void track_unload(track& t)
     table_free(t.billboards);
     flaggers_free(t.flag);
     cameras_free(t.cameras);
+    statue_set_free(t.statues);
+    table_free(t.statue_files);
     if (t.loaded)
         log_printf("Finished deallocating track\n");
     t.loaded = false;

@@ -94,8 +94,11 @@ TEST_F(bike_world, a_bike_rolling_into_a_statue_stops)
     s.position[0] = 128;
     s.position[2] = 119;
     s.collision = &post;
-    ASSERT_TRUE(table_push(w->statues.items, s));
-    ASSERT_TRUE(statue_grid_build(w->statues, ground.extent));
+    static statue_set statues;
+    statue_set_free(statues);
+    ASSERT_TRUE(table_push(statues.items, s));
+    ASSERT_TRUE(statue_grid_build(statues, ground.extent));
+    w->statues = &statues;
 
     bike* b = yz250f();
     ASSERT_TRUE(bike_place_at_gate(*b, 128, 128, 0, rider_role::local));
@@ -105,7 +108,7 @@ TEST_F(bike_world, a_bike_rolling_into_a_statue_stops)
         dBodySetAngularVel(c.wheel, -15 / (c.tyre_radius + c.tube_radius), 0, 0);
     run(3);
     ASSERT_TRUE(bike_state_finite(*b));
-    EXPECT_GE(w->statues.items[0].last_contact_tic, 0);
+    EXPECT_GE(statues.items[0].last_contact_tic, 0);
     EXPECT_GT(body_position(b->body[int(bike_part::front_wheel)]).z, 119);
     EXPECT_LT(std::fabs(body_velocity(b->body[0]).z), 3);
 }

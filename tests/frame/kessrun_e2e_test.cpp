@@ -121,4 +121,24 @@ TEST_F(kessrun_run, configuration_is_written_at_shutdown_and_read_back_unchanged
     EXPECT_EQ(after.find("unknown_key"), std::string::npos);
 }
 
+TEST_F(kessrun_run, a_track_named_on_the_command_line_loads_and_tears_down)
+{
+    process_result r = run({"--nosound", "--track", "tracks/practice", "--quit-after", "3"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::string log = log_text();
+    size_t at = 0;
+    for (const char* stage : {"Stock physics check passed", "Resetting\n", "Scanning\n", "Loading heights\n",
+                              "Loading tileinfo\n", "Loading tilemap\n", "Loading statues\n", "Loading bikes\n",
+                              "Entering main loop\n", "Deallocating bikes\n", "Deallocating track\n",
+                              "Finished deallocating track\n", "Writing config files\n"}) {
+        size_t found = log.find(std::string("] ") + stage, at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << stage << "\n" << log;
+        at = found;
+    }
+    // By its name as the menus list it, too.
+    process_result by_name = run({"--nosound", "--track", "harbor arena", "--quit-after", "0.5"});
+    ASSERT_EQ(by_name.exit_code, 0) << by_name.err;
+    EXPECT_NE(log_text().find("] Loading bikes\n"), std::string::npos);
+}
+
 } // namespace

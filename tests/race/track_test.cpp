@@ -65,8 +65,14 @@ TEST_F(track_folders, the_least_folder_loads_with_defaults)
     EXPECT_EQ(t->timing.gates.count, 0u);
     EXPECT_EQ(t->billboards.count, size_t(roost_billboard_pool));
     EXPECT_EQ(t->cameras.list.count, 0u);
+    EXPECT_EQ(race->drop_tic, 0); // practice: the gate is down from the start
+    track_load_request race_request;
+    race_request.practice = false;
+    race_request.extra_laps = 3;
+    ASSERT_TRUE(track_load(*t, *race, "tracks/a", race_request, random));
     EXPECT_GE(race->drop_tic, 13 * 128);
     EXPECT_LT(race->drop_tic, 15 * 128);
+    EXPECT_EQ(race->total_laps, 3);
     EXPECT_FALSE(load("tracks/missing"));
     EXPECT_FALSE(t->loaded);
 }
@@ -193,6 +199,36 @@ TEST(kstool_track, describes_the_practice_ground_and_lists_tracks)
     process_result missing = run_process({game_program("kstool"), "track", "tracks/none"}, env);
     EXPECT_EQ(missing.exit_code, 1);
     EXPECT_NE(missing.err.find("Can't open '@tracks/none/terrain.hf'"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST(kstool_ride, practice_gates_are_passed_and_reported)
+{
+    temp_folder home;
+    write_file_text(home / "throttle", "0 0 0.45 0 0 0 0 0 0 0\n");
+    std::vector<std::string> env = {"KS_HOME=" KS_GAME_DIR, "XDG_DATA_HOME=" + home.path, "KS_SEED=1"};
+    process_result p = run_process({game_program("kstool"), "ride", "tracks/practice", "--controls", home / "throttle",
+                                    "--seconds", "22", "--every", "1024", "--gates"},
+                                   env);
+    ASSERT_EQ(p.exit_code, 0) << p.err;
+    float first = 0, second = 0;
+    size_t at = p.out.find("gate 0 at ");
+    ASSERT_NE(at, std::string::npos) << p.out << p.err;
+    ASSERT_EQ(sscanf(p.out.c_str() + at, "gate 0 at %f", &first), 1);
+    at = p.out.find("gate 1 at ");
+    ASSERT_NE(at, std::string::npos) << p.out;
+    ASSERT_EQ(sscanf(p.out.c_str() + at, "gate 1 at %f", &second), 1);
+    EXPECT_GT(second, first);
+    EXPECT_EQ(p.out.find("gate 2 at"), std::string::npos);
+    // A race has its starting gate up until the drop, 13 to 15 seconds in.
+    process_result race = run_process({game_program("kstool"), "ride", "tracks/practice", "--controls",
+                                       home / "throttle", "--seconds", "12", "--every", "1024", "--gates", "--laps", "2"},
+                                      env);
+    ASSERT_EQ(race.exit_code, 0) << race.err;
+    EXPECT_EQ(race.out.find("gate 0 at"), std::string::npos) << race.out;
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "content/content_file.h"
 #include "kstool/bike_run.h"
 #include "kstool/ride_plot.h"
+#include "race/riders.h"
 #include "race/track.h"
 #include "records/config.h"
 #include "util/mt19937.h"
@@ -32,6 +33,8 @@ struct ride_options {
     const char* plot = nullptr;
     double every = 16;
     double x = NAN, z = NAN, heading = NAN; // an explicit start instead of the gate
+    double laps = 0;                         // a race of this many laps; 0 practice
+    bool gates = false;                      // print gate passages and laps
 };
 
 // One line of the controls file: from time t on, the nine entries.
@@ -49,6 +52,7 @@ int parse(int argc, char** argv, ride_options& o)
                          : strcmp(a, "--x") == 0       ? &o.x
                          : strcmp(a, "--z") == 0       ? &o.z
                          : strcmp(a, "--heading") == 0 ? &o.heading
+                         : strcmp(a, "--laps") == 0    ? &o.laps
                                                        : nullptr;
         const char** text = strcmp(a, "--bike") == 0       ? &o.model
                             : strcmp(a, "--controls") == 0 ? &o.controls
@@ -62,6 +66,8 @@ int parse(int argc, char** argv, ride_options& o)
             if (i + 1 >= argc)
                 return kstool_fail(kstool_ride, "%s takes a name", a);
             *text = argv[++i];
+        } else if (strcmp(a, "--gates") == 0) {
+            o.gates = true;
         } else if (a[0] == '-' && a[1] == '-') {
             return kstool_fail(kstool_ride, "unknown option '%s'", a);
         } else if (!o.track) {
@@ -78,6 +84,8 @@ int parse(int argc, char** argv, ride_options& o)
         return kstool_fail(kstool_ride, "--every takes a whole number of tics from 1");
     if (std::isnan(o.x) != std::isnan(o.z))
         return kstool_fail(kstool_ride, "--x and --z go together");
+    if (o.laps < 0 || o.laps > 1000 || o.laps != std::floor(o.laps))
+        return kstool_fail(kstool_ride, "--laps takes a whole number from 0 to 1000");
     return 0;
 }
 
@@ -183,6 +191,22 @@ bool place(bike& b, const ride_options& o, const track& t)
     return bike_place_at_gate(b, x, z, heading, rider_role::local);
 }
 
+// "gate P at T" for a passage in this tic, and in a race "lap N time T" for a
+// lap it completed (T in seconds).
+void print_passages(const race_state& race, const timing_gates& timing, int position_before, int laps_before)
+{
+    const rider_timing& r = race.riders[0];
+    if (r.crossing_tics.count > 0 && r.position != position_before && r.position > 0 &&
+        size_t(r.position - 1) < r.crossing_tics.count && r.crossing_tics[size_t(r.position - 1)] == race.race_tic) {
+        printf("gate %d at %.4f\n", r.position - 1, double(race.race_tic) / tic_rate);
+        int laps = timing_laps(race, timing, 0);
+        if (!race.practice && laps > laps_before)
+            printf("lap %d time %.4f\n", laps, timing_lap_time(race, timing, 0, laps));
+        else if (race.practice && r.last_practice_lap > 0 && r.position == int(timing.first_lap.count) - 1)
+            printf("lap time %.4f\n", r.last_practice_lap);
+    }
+}
+
 int ride(const ride_options& o, const table<control_line>& lines, const config_settings& config)
 {
     char folder[512];
@@ -193,6 +217,8 @@ int ride(const ride_options& o, const table<control_line>& lines, const config_s
     mt19937 random;
     mt19937_seed(random, seed());
     track_load_request request;
+    request.practice = o.laps == 0;
+    request.extra_laps = int32_t(o.laps);
     if (!track_load(t, race, folder, request, random))
         return kstool_fail(kstool_ride, "can't load the track '%s'", o.track);
     const setup_settings& s = config.setup;
@@ -205,6 +231,10 @@ int ride(const ride_options& o, const table<control_line>& lines, const config_s
     bike& b = *run.b;
     bike_apply_setup(b, setup_bike_values(s));
     run.world->drop_tic = race.drop_tic;
+    run.world->statues = &t.statues;
+    rider_set_present(race, 0, true);
+    race.riders[0].local = true;
+    running_order_update(race, t.timing);
     if (!place(b, o, t))
         fprintf(stderr, "kstool ride: the ground was in the way at the start\n");
 
@@ -233,13 +263,19 @@ int ride(const ride_options& o, const table<control_line>& lines, const config_s
         }
         bike_set_controls(b, held);
         bikes_tic(*run.world);
+        int position = race.riders[0].position, laps = timing_laps(race, t.timing, 0);
+        race_after_bikes(t, race, *run.world);
+        if (o.gates)
+            print_passages(race, t.timing, position, laps);
     }
     kstool_progress_end();
     if (!status && o.plot && !ride_plot_write(trace, o.plot))
         status = kstool_fail(kstool_ride, "can't write the plot '%s'", o.plot);
     ride_trace_free(trace);
+    race_release_world(*run.world);
     bike_run_close(run);
     track_unload(t);
+    race_free(race);
     return status;
 }
 
@@ -265,7 +301,8 @@ int run_ride(int argc, char** argv)
 
 const kstool_command kstool_ride = {
     "ride",
-    "kstool ride TRACK [--bike NAME] [--seconds S] [--controls FILE] [--every N] [--setup FILE] [--plot FILE.png]",
+    "kstool ride TRACK [--bike NAME] [--seconds S] [--controls FILE] [--every N] [--setup FILE] [--plot FILE.png]"
+    " [--laps K] [--gates]",
     "Rides a bike on TRACK (a track folder such as tracks/practice) for S seconds\n"
     "(default 10) from its first start position, or the middle of the ground facing\n"
     "-z when it has none, and prints CSV every N tics (default 16, 1/8 s):\n"
@@ -285,5 +322,10 @@ const kstool_command kstool_ride = {
     "shifting and dabbing on), or with the setup file of --setup (key=value lines,\n"
     "its bike taken unless --bike names one). --plot draws speed, rpm and gear over\n"
     "time into a PNG. Also: --x X --z Z to start at (X, Z) instead, and --heading\n"
-    "DEG (0 faces -z, 90 faces -x).\n",
+    "DEG (0 faces -z, 90 faces -x).\n"
+    "\n"
+    "Practice by default (the starting gate is down); --laps K rides a race of K\n"
+    "laps, the gate dropping 13 to 15 seconds in. --gates prints \"gate P at T\"\n"
+    "for every passage of timing position P and, in a race, \"lap N time T\" for\n"
+    "every lap (T in seconds); in practice a timed lap prints \"lap time T\".\n",
     run_ride};

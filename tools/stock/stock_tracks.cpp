@@ -252,27 +252,29 @@ bool stock_make_practice_timing(const char* path)
     for (int i = 0; ok && i < 8; i++)
         ok = fprintf(f, "[%d 0 940] 0\n", 572 + 8 * i) > 0;
     ok = ok && fputs("checkpoints:\n"
-                     "25 [600 0 700] [0 0 -1]\n"
-                     "25 [600 0 200] [0 0 -1]\n"
-                     "25 [400 0 150] [-1 0 0]\n"
-                     "25 [150 0 400] [0 0 1]\n"
-                     "25 [150 0 800] [0 0 1]\n"
-                     "25 [400 0 880] [1 0 0]\n"
+                     "40 [600 0 700] [0 0 -1]\n"
+                     "40 [600 0 200] [0 0 -1]\n"
+                     "40 [400 0 150] [-1 0 0]\n"
+                     "40 [150 0 400] [0 0 1]\n"
+                     "40 [150 0 800] [0 0 1]\n"
+                     "40 [400 0 880] [1 0 0]\n"
                      "firstlap:\n0 1 2 3 4 5\n"
                      "normallap:\n0 1 2 3 4 5\n",
                      f) >= 0;
     return (fclose(f) == 0) && ok;
 }
 
-// The starting gate's bar: a row of spheres a foot above the ground, the
-// width of a start position.
+// The starting gate: a grate hinged at its front edge, lying towards the rider.
+// Raised it leans up to about a foot in front of the front wheel; dropped it
+// lies flat for the wheels to roll over.
 bool stock_make_startgate_shape(const char* path)
 {
     FILE* f = fopen(path, "wb");
     if (!f)
         return false;
-    bool ok = fputs("7\n", f) >= 0;
-    for (int i = 0; ok && i < 7; i++)
-        ok = fprintf(f, "%f 1.0 0.0 0.25 0.5 5000 100\n", -1.5 + 0.5 * i) > 0;
+    bool ok = fputs("14\n", f) >= 0;
+    for (int row = 0; ok && row < 2; row++)
+        for (int i = 0; ok && i < 7; i++)
+            ok = fprintf(f, "%f 0.15 %f 0.15 0.5 5000 100\n", -1.5 + 0.5 * i, 0.9 + 0.9 * row) > 0;
     return (fclose(f) == 0) && ok;
 }

@@ -1,0 +1,113 @@
+#include "frame/track_start.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <cstdlib>
+
+#include "bike/world.h"
+#include "platform/log.h"
+#include "platform/messages.h"
+#include "race/riders.h"
+#include "race/track.h"
+
+namespace {
+
+bool same_ignoring_case(const char* a, const char* b)
+{
+    for (; *a && *b; a++, b++)
+        if (tolower(static_cast<unsigned char>(*a)) != tolower(static_cast<unsigned char>(*b)))
+            return false;
+    return *a == *b;
+}
+
+// The folder of a name: a listed folder, or the folder of a listed display name.
+const char* find_folder(const game& g, const char* name)
+{
+    if (name[0] == '@')
+        name++;
+    for (const track_entry& e : g.tracks)
+        if (strcmp(e.folder, name) == 0)
+            return e.folder;
+    for (const track_entry& e : g.tracks)
+        if (same_ignoring_case(e.display, name))
+            return e.folder;
+    return name; // not listed: perhaps a folder the list missed; the load says
+}
+
+uint32_t track_seed()
+{
+    const char* s = getenv("KS_SEED");
+    if (s && *s) {
+        uint32_t seed = uint32_t(strtoul(s, nullptr, 10));
+        log_printf("KS_SEED %u\n", unsigned(seed));
+        return seed;
+    }
+    return uint32_t(time(nullptr));
+}
+
+} // namespace
+
+bool game_build_track_list(game& g)
+{
+    if (!track_catalogue_build(g.tracks, g.settings.verbosity))
+        return false;
+    table_free(g.track_folders);
+    for (const track_entry& e : g.tracks)
+        if (!table_push(g.track_folders, e.folder))
+            return false;
+    choice_setting& setting = g.config.track;
+    setting.values = g.track_folders.items;
+    setting.count = int(g.track_folders.count);
+    setting.index = 0;
+    if (g.config.pending_track)
+        (void)choice_choose(setting, g.config.pending_track);
+    return g.tracks.count > 0;
+}
+
+bool game_load_track(game& g, const char* name)
+{
+    game_unload_track(g);
+    if (!g.world || !g.loaded || !g.race)
+        return false;
+    const char* folder = find_folder(g, name);
+    mt19937 random;
+    mt19937_seed(random, track_seed());
+    track_load_request request;
+    request.verbosity = g.settings.verbosity;
+    if (!track_load(*g.loaded, *g.race, folder, request, random)) {
+        message_show("Can't load the track '%s'", name);
+        return false;
+    }
+    const setup_settings& s = g.config.setup;
+    bike_setup setup = setup_bike_values(s);
+    rider_plan player = {0, rider_role::local, choice_name(s.bike), s.number.text, &setup};
+    if (!race_place_riders(*g.loaded, *g.race, *g.world, &player, 1)) {
+        game_unload_track(g);
+        return false;
+    }
+    g.slots[0].bike = world_bike(*g.world, 0);
+    g.slots[0].mode = slot_mode::local;
+    g.watched_slot = 0;
+    g.race_tic = 0;
+    g.drop_tic = g.race->drop_tic;
+    g.has_track = true;
+    return true;
+}
+
+void game_unload_track(game& g)
+{
+    for (rider_slot& s : g.slots) {
+        if (s.bike)
+            bike_destroy(*s.bike);
+        s = rider_slot{};
+    }
+    if (g.world)
+        race_release_world(*g.world);
+    if (g.loaded)
+        track_unload(*g.loaded);
+    if (g.race)
+        race_free(*g.race);
+    g.has_track = false;
+}

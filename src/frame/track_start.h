@@ -1,0 +1,16 @@
+// The game's side of loading a track: the track list for the menus and the
+// configuration, the first track at start-up with the player on its
+// starting gate, and the teardown.
+#pragma once
+
+#include "frame/game.h"
+
+// Lists every track; the configuration's track setting chooses among them.
+// False when there is none.
+[[nodiscard]] bool game_build_track_list(game& g);
+
+// Loads a track by its folder ("tracks/practice", '@' optional) or by its
+// name as the list shows it, for practice: the player rides alone from the
+// first start position. False (and no track) when it cannot be loaded.
+[[nodiscard]] bool game_load_track(game& g, const char* name);
+void game_unload_track(game& g);

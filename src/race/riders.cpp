@@ -1,0 +1,62 @@
+#include "race/riders.h"
+
+#include "platform/log.h"
+#include "platform/progress.h"
+
+bool race_place_riders(track& t, race_state& race, physics_world& w, const rider_plan* riders, int count)
+{
+    progress_begin("Loading bikes");
+    w.ground = &t.ground;
+    w.statues = &t.statues;
+    w.race_tic = race.race_tic;
+    w.drop_tic = race.drop_tic;
+    for (int k = 0; k < count; k++) {
+        const rider_plan& r = riders[k];
+        bike* b = bike_find_and_create(w, r.model, r.slot, r.number);
+        if (!b)
+            return false;
+        if (r.setup)
+            bike_apply_setup(*b, *r.setup);
+        float x, z, angle;
+        start_place(t.timing, k, t.ground.extent, x, z, angle);
+        if (!bike_place_at_gate(*b, x, z, angle, r.role))
+            log_printf("Rider %d could not be placed clear of the ground\n", r.slot);
+        rider_set_present(race, r.slot, true);
+        rider_timing& timing = race.riders[r.slot];
+        timing.local = r.role == rider_role::local;
+        double at[3];
+        bike_part_position(*b, bike_part::frame, at);
+        timing.start_point[0] = float(at[0]);
+        timing.start_point[1] = float(at[1]);
+        timing.start_point[2] = float(at[2]);
+        progress_step("Loading bikes");
+    }
+    running_order_update(race, t.timing);
+    progress_done("Loading bikes");
+    return true;
+}
+
+void race_after_bikes(track& t, race_state& race, physics_world& w)
+{
+    race.race_tic = w.race_tic;
+    for (int slot = 0; slot < race_rider_limit; slot++) {
+        bike* b = world_bike(w, slot);
+        if (!b || !race.riders[slot].present)
+            continue;
+        double at[3];
+        bike_part_position(*b, bike_part::frame, at);
+        timing_pass(race, t.timing, slot, float(at[0]), float(at[2]));
+    }
+    if (t.timing.starts.count == 0)
+        return;
+    int32_t touched[start_position_limit];
+    start_gate_contact_tics(t.statues, t.timing, touched);
+    start_gates_update(race, t.timing, touched);
+    start_gate_statues_pose(t.statues, t.timing);
+}
+
+void race_release_world(physics_world& w)
+{
+    w.ground = nullptr;
+    w.statues = nullptr;
+}
