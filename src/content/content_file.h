@@ -63,3 +63,6 @@ constexpr int32_t file_to_string_limit = 16777216;
 
 // Removes to, then renames from to it. '@' names mean root 0 + the rest.
 [[nodiscard]] bool content_rename(const char* from, const char* to);
+// Removes a written file: an '@' name from the first root that holds it, any
+// other name as a host path. False when there was nothing to remove.
+bool content_remove(const char* name);

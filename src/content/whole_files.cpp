@@ -60,3 +60,16 @@ bool content_rename(const char* from, const char* to)
     }
     return rename(from_path, to_path) == 0;
 }
+
+bool content_remove(const char* name)
+{
+    if (name[0] != '@')
+        return remove(name) == 0;
+    for (int i = 0; i < data_root_count(); i++) {
+        char path[content_name_limit + 1];
+        int n = snprintf(path, sizeof path, "%s%s", data_root(i), name + 1);
+        if (n > 0 && size_t(n) < sizeof path && remove(path) == 0)
+            return true;
+    }
+    return false;
+}

@@ -2,7 +2,6 @@
 #include <cstring>
 
 #include "content/content_file.h"
-#include "content/data_roots.h"
 #include "platform/log.h"
 #include "race/timing.h"
 #include "terrain/terrain_load.h"
@@ -183,10 +182,7 @@ bool timing_gates_write(const timing_gates& t, const char* folder)
     if (ok && content_rename(temporary, name))
         return true;
     log_printf("Can't open 'timing_gates'\n");
-    const char* home = data_root(0);
-    char path[1200];
-    if (home && snprintf(path, sizeof path, "%s%s", home, temporary + 1) < int(sizeof path))
-        remove(path);
+    content_remove(temporary);
     return false;
 }
 

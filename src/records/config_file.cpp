@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "content/content_file.h"
-#include "content/data_roots.h"
 #include "platform/log.h"
 
 namespace {
@@ -27,11 +26,7 @@ bool write_whole(const char* name, bool (*write)(const void* record, content_fil
     content_close(f);
     if (ok && content_rename(temporary, name))
         return true;
-    // A half-written temporary file must not stay behind.
-    const char* home = data_root(0);
-    char path[1200];
-    if (home && snprintf(path, sizeof path, "%s%s", home, temporary + 1) < int(sizeof path))
-        remove(path);
+    content_remove(temporary); // a half-written temporary file must not stay behind
     return false;
 }
 

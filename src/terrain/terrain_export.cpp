@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "content/content_file.h"
-#include "content/data_roots.h"
 #include "content/image.h"
 #include "content/png_file.h"
 #include "platform/alloc.h"
@@ -34,18 +33,6 @@ bool name_paths(export_paths& p, const char* folder)
             return false;
     }
     return true;
-}
-
-// A temporary file of the save, removed when a later file of the same save
-// fails. It lies in the first root that took it: normally the home folder.
-void remove_temporary(const char* name)
-{
-    for (int i = 0; i < data_root_count(); i++) {
-        char path[path_size * 2];
-        if (name[0] == '@' && snprintf(path, sizeof path, "%s%s", data_root(i), name + 1) < int(sizeof path) &&
-            remove(path) == 0)
-            return;
-    }
 }
 
 bool write_header(const terrain& t, const char* name)
@@ -157,7 +144,7 @@ bool terrain_export(terrain& t, const char* folder, const ground_lighting& light
         if (!ok) {
             message_show("Can't open '%s'", export_names[written]);
             for (int i = 0; i <= written; i++)
-                remove_temporary(paths.temporary[i]);
+                content_remove(paths.temporary[i]);
             return false;
         }
     }

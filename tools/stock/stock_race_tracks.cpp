@@ -149,15 +149,6 @@ bool to_ground(const track_shape& s, const laid_track& laid, stock_ground& g, fl
     return true;
 }
 
-bool write_text(const char* path, const char* text)
-{
-    FILE* f = fopen(path, "wb");
-    if (!f)
-        return false;
-    bool ok = fputs(text, f) >= 0;
-    return (fclose(f) == 0) && ok;
-}
-
 // Gates at the middle of every leg with a straight part; the lap ends at the
 // gate of `finish_leg` (the first lap and every lap after it alike).
 bool write_timing(const track_shape& s, const laid_track& laid, int starts, double start_at, double start_spacing,
@@ -304,13 +295,13 @@ bool stock_make_ridge_timing(const char* path)
     return t.ok && write_timing(t.shape, t.laid, 40, 25, 3, 11, path);
 }
 
-bool stock_make_ridge_desc(const char* path) { return write_text(path, "Copper Ridge\n"); }
+bool stock_make_ridge_desc(const char* path) { return stock_write_text(path, "Copper Ridge\n"); }
 
 // Loam grips and digs; the hard-packed straights grip a little less and wear
 // slowly; the grass beside the track slides.
 bool stock_make_ridge_tileinfo(const char* path)
 {
-    return write_text(path,
+    return stock_write_text(path,
                       "name loam\ntexture @ground/loam.png\nfriction 1.25 0\nfriction 1.05 15\nfriction 0.90 50\n"
                       "slip_function 2\nroll_resist 5 15 1\nroll_resist 7 20 40\n"
                       "roost count=12 dig=1.5 size=0.3 grow=5 r=110 g=82 b=56\n"
@@ -328,7 +319,7 @@ bool stock_make_ridge_tileinfo(const char* path)
 
 bool stock_make_ridge_lighting(const char* path)
 {
-    return write_text(path, "sun_vector [ -0.4 0.8 0.45 ]\nsun_color [ 1.0 0.95 0.85 ]\nambient [ 0.45 0.47 0.52 ]\n"
+    return stock_write_text(path, "sun_vector [ -0.4 0.8 0.45 ]\nsun_color [ 1.0 0.95 0.85 ]\nambient [ 0.45 0.47 0.52 ]\n"
                             "global_ambient [ 0.2 0.2 0.22 ]\nfar_plane 6000\n");
 }
 
@@ -367,12 +358,12 @@ bool stock_make_arena_timing(const char* path)
     return t.ok && write_timing(t.shape, t.laid, 12, 10, 3, 0, path);
 }
 
-bool stock_make_arena_desc(const char* path) { return write_text(path, "Harbor Arena\n"); }
+bool stock_make_arena_desc(const char* path) { return stock_write_text(path, "Harbor Arena\n"); }
 
 // Stadium clay is tacky and even; the concrete floor and walls grip poorly.
 bool stock_make_arena_tileinfo(const char* path)
 {
-    return write_text(path,
+    return stock_write_text(path,
                       "name clay\ntexture @ground/clay.png\nfriction 1.30 0\nfriction 1.10 15\nfriction 0.95 45\n"
                       "slip_function 2\nroll_resist 4 12 1\nroll_resist 6 16 40\n"
                       "roost count=8 dig=1 size=0.25 r=120 g=96 b=72\n"
@@ -386,11 +377,11 @@ bool stock_make_arena_tileinfo(const char* path)
 
 bool stock_make_arena_lighting(const char* path)
 {
-    return write_text(path, "sun_vector [ 0.1 1 0.2 ]\nsun_color [ 0.9 0.9 1.0 ]\nambient [ 0.6 0.6 0.62 ]\n"
+    return stock_write_text(path, "sun_vector [ 0.1 1 0.2 ]\nsun_color [ 0.9 0.9 1.0 ]\nambient [ 0.6 0.6 0.62 ]\n"
                             "global_ambient [ 0.3 0.3 0.3 ]\nfar_plane 1500\n");
 }
 
 bool stock_make_arena_cameras(const char* path)
 {
-    return write_text(path, "fov 60\ngate 0 4\naddcamera 250 30 100\nfov 60\ngate 1 2 3\naddcamera 250 30 345\n");
+    return stock_write_text(path, "fov 60\ngate 0 4\naddcamera 250 30 100\nfov 60\ngate 1 2 3\naddcamera 250 30 345\n");
 }

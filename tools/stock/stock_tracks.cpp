@@ -33,15 +33,6 @@ bool allocate(stock_ground& g)
 
 int side_of(const stock_ground& g) { return (1 << (g.size_shift + 1)) + 1; }
 
-bool write_text(const char* path, const char* text)
-{
-    FILE* f = fopen(path, "wb");
-    if (!f)
-        return false;
-    bool ok = fputs(text, f) >= 0;
-    return (fclose(f) == 0) && ok;
-}
-
 // Practice ground surfaces.
 enum : uint8_t { hardpack = 0, loam = 1, grass = 2 };
 
@@ -85,6 +76,15 @@ bool practice_extra_tile(float x, float z)
 }
 
 } // namespace
+
+bool stock_write_text(const char* path, const char* text)
+{
+    FILE* f = fopen(path, "wb");
+    if (!f)
+        return false;
+    bool ok = fputs(text, f) >= 0;
+    return (fclose(f) == 0) && ok;
+}
 
 void stock_ground_free(stock_ground& g)
 {
@@ -190,13 +190,13 @@ bool stock_make_practice_tilemap(const char* path)
     return ok;
 }
 
-bool stock_make_practice_desc(const char* path) { return write_text(path, "Practice Ground\n"); }
+bool stock_make_practice_desc(const char* path) { return stock_write_text(path, "Practice Ground\n"); }
 
 // Hard-pack grips well and wears slowly; loam grips best, digs deep and throws
 // the most roost; grass slides early and barely marks.
 bool stock_make_practice_tileinfo(const char* path)
 {
-    return write_text(path,
+    return stock_write_text(path,
                       "name hardpack\n"
                       "texture @ground/hardpack.png\n"
                       "friction 1.10 0\n"

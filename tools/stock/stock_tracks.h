@@ -24,3 +24,5 @@ void stock_ground_free(stock_ground& g);
 // terrain.hf with the samples inline after ':'.
 [[nodiscard]] bool stock_write_heights_inline(const stock_ground& g, const char* path);
 [[nodiscard]] bool stock_write_tilemap(const stock_ground& g, const char* path);
+// A whole text file at a host path.
+[[nodiscard]] bool stock_write_text(const char* path, const char* text);
