@@ -73,6 +73,7 @@ void practice_lap(const timing_gates& t, rider_timing& rider)
     int n = first_count(t), m = normal_count(t);
     if (rider.position != n + m)
         return;
+    rider.practice_laps++;
     bool whole = true;
     for (int p = n - 1; p <= n + m - 1; p++)
         whole = whole && crossing(rider, p) >= 0;

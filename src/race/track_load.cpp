@@ -39,8 +39,11 @@ bool track_load(track& t, race_state& race, const char* folder, const track_load
     log_printf("Resetting\n");
     race_reset(race, request.race_duration, request.extra_laps, random);
     race.practice = request.practice;
-    if (request.practice)
+    if (request.practice) {
+        // Practice has no end: nobody finishes, the gate is down from the start.
         race.drop_tic = 0;
+        race.total_laps = race.halfway_lap = laps_unknown;
+    }
     if (folder[0] == '@')
         folder++;
     track_unload(t);

@@ -207,28 +207,67 @@ namespace {
 
 TEST(kstool_ride, practice_gates_are_passed_and_reported)
 {
+    // Half throttle, then a steady right-hand lean: the practice ground's
+    // gates stand on a circle the bike rides round.
     temp_folder home;
-    write_file_text(home / "throttle", "0 0 0.45 0 0 0 0 0 0 0\n");
+    write_file_text(home / "loop", "0 0 0.6 0 0 0 0 0 0 0\n3 0.3 0.35 0 0 0 0 0 0 0\n");
     std::vector<std::string> env = {"KS_HOME=" KS_GAME_DIR, "XDG_DATA_HOME=" + home.path, "KS_SEED=1"};
-    process_result p = run_process({game_program("kstool"), "ride", "tracks/practice", "--controls", home / "throttle",
-                                    "--seconds", "22", "--every", "1024", "--gates"},
+    process_result p = run_process({game_program("kstool"), "ride", "tracks/practice", "--controls", home / "loop",
+                                    "--seconds", "58", "--every", "4096", "--gates"},
                                    env);
     ASSERT_EQ(p.exit_code, 0) << p.err;
-    float first = 0, second = 0;
-    size_t at = p.out.find("gate 0 at ");
-    ASSERT_NE(at, std::string::npos) << p.out << p.err;
-    ASSERT_EQ(sscanf(p.out.c_str() + at, "gate 0 at %f", &first), 1);
-    at = p.out.find("gate 1 at ");
+    float previous = 0;
+    for (int gate = 0; gate <= 11; gate++) {
+        std::string key = "gate " + std::to_string(gate) + " at ";
+        size_t at = p.out.find(key);
+        ASSERT_NE(at, std::string::npos) << key << p.out;
+        float when = 0;
+        ASSERT_EQ(sscanf(p.out.c_str() + at + key.size(), "%f", &when), 1);
+        EXPECT_GT(when, previous) << key;
+        previous = when;
+    }
+    // A practice lap runs from the first lap's line round to it again, and
+    // timing goes back to that line for the next one.
+    float lap = 0;
+    size_t at = p.out.find("\nlap time ");
     ASSERT_NE(at, std::string::npos) << p.out;
-    ASSERT_EQ(sscanf(p.out.c_str() + at, "gate 1 at %f", &second), 1);
-    EXPECT_GT(second, first);
-    EXPECT_EQ(p.out.find("gate 2 at"), std::string::npos);
+    ASSERT_EQ(sscanf(p.out.c_str() + at, "\nlap time %f", &lap), 1);
+    EXPECT_GT(lap, 20);
+    EXPECT_LT(lap, 35);
+    EXPECT_NE(p.out.find("gate 5 at", at), std::string::npos) << p.out;
+    EXPECT_EQ(p.out.find("gate 12 at"), std::string::npos) << p.out;
+}
+
+TEST(kstool_ride, race_laps_run_from_the_drop)
+{
+    temp_folder home;
+    write_file_text(home / "loop", "0 0 0 0 0 0 0 0 0 0\n15 0 0.6 0 0 0 0 0 0 0\n18 0.3 0.35 0 0 0 0 0 0 0\n");
+    std::vector<std::string> env = {"KS_HOME=" KS_GAME_DIR, "XDG_DATA_HOME=" + home.path, "KS_SEED=1"};
     // A race has its starting gate up until the drop, 13 to 15 seconds in.
-    process_result race = run_process({game_program("kstool"), "ride", "tracks/practice", "--controls",
+    write_file_text(home / "throttle", "0 0 0.45 0 0 0 0 0 0 0\n");
+    process_result held = run_process({game_program("kstool"), "ride", "tracks/practice", "--controls",
                                        home / "throttle", "--seconds", "12", "--every", "1024", "--gates", "--laps", "2"},
                                       env);
+    ASSERT_EQ(held.exit_code, 0) << held.err;
+    EXPECT_EQ(held.out.find("gate 0 at"), std::string::npos) << held.out;
+
+    process_result race = run_process({game_program("kstool"), "ride", "tracks/practice", "--controls", home / "loop",
+                                       "--seconds", "75", "--every", "4096", "--gates", "--laps", "2"},
+                                      env);
     ASSERT_EQ(race.exit_code, 0) << race.err;
-    EXPECT_EQ(race.out.find("gate 0 at"), std::string::npos) << race.out;
+    float first = 0, second = 0;
+    size_t one = race.out.find("lap 1 time "), two = race.out.find("lap 2 time ");
+    ASSERT_NE(one, std::string::npos) << race.out;
+    ASSERT_NE(two, std::string::npos) << race.out;
+    ASSERT_EQ(sscanf(race.out.c_str() + one, "lap 1 time %f", &first), 1);
+    ASSERT_EQ(sscanf(race.out.c_str() + two, "lap 2 time %f", &second), 1);
+    // The first lap includes the wait after the drop and the run-up.
+    EXPECT_GT(first, second);
+    EXPECT_GT(second, 20);
+    EXPECT_LT(first, 40);
+    EXPECT_LT(race.out.find("gate 5 at"), one);
+    EXPECT_LT(race.out.find("gate 11 at"), two);
+    EXPECT_EQ(race.out.find("lap 3 time"), std::string::npos);
 }
 
 } // namespace

@@ -217,7 +217,7 @@ TEST(kstool_ground, the_stock_practice_ground)
 {
     temp_folder home;
     std::vector<std::string> env = {"KS_HOME=" KS_GAME_DIR, "XDG_DATA_HOME=" + home.path};
-    process_result flat = run_process({game_program("kstool"), "ground", "tracks/practice", "200", "800"}, env);
+    process_result flat = run_process({game_program("kstool"), "ground", "tracks/practice", "100", "900"}, env);
     EXPECT_EQ(flat.out, "0.000000 0.000000 1.000000 0.000000 hardpack\n") << flat.err;
     process_result bowl = run_process({game_program("kstool"), "ground", "@tracks/practice", "300", "300"}, env);
     float height, nx, ny, nz;

@@ -191,20 +191,27 @@ bool place(bike& b, const ride_options& o, const track& t)
     return bike_place_at_gate(b, x, z, heading, rider_role::local);
 }
 
-// "gate P at T" for a passage in this tic, and in a race "lap N time T" for a
-// lap it completed (T in seconds).
-void print_passages(const race_state& race, const timing_gates& timing, int position_before, int laps_before)
+// "gate P at T" for a passage in this tic, and "lap N time T" for a lap it
+// completed (T in seconds). In practice every lap is timed over the same
+// positions, so a completed practice lap prints "lap time T".
+void print_passages(const race_state& race, const timing_gates& timing, int position_before, int laps_before,
+                    int practice_laps_before)
 {
     const rider_timing& r = race.riders[0];
-    if (r.crossing_tics.count > 0 && r.position != position_before && r.position > 0 &&
-        size_t(r.position - 1) < r.crossing_tics.count && r.crossing_tics[size_t(r.position - 1)] == race.race_tic) {
-        printf("gate %d at %.4f\n", r.position - 1, double(race.race_tic) / tic_rate);
-        int laps = timing_laps(race, timing, 0);
-        if (!race.practice && laps > laps_before)
-            printf("lap %d time %.4f\n", laps, timing_lap_time(race, timing, 0, laps));
-        else if (race.practice && r.last_practice_lap > 0 && r.position == int(timing.first_lap.count) - 1)
+    double t = double(race.race_tic) / tic_rate;
+    if (r.practice_laps != practice_laps_before) {
+        printf("gate %d at %.4f\n", int(timing.first_lap.count + timing.normal_lap.count) - 1, t);
+        if (r.last_practice_lap > 0)
             printf("lap time %.4f\n", r.last_practice_lap);
+        return;
     }
+    if (r.position == position_before || r.position < 1 || size_t(r.position - 1) >= r.crossing_tics.count ||
+        r.crossing_tics[size_t(r.position - 1)] != race.race_tic)
+        return;
+    printf("gate %d at %.4f\n", r.position - 1, t);
+    int laps = timing_laps(race, timing, 0);
+    if (!race.practice && laps > laps_before)
+        printf("lap %d time %.4f\n", laps, timing_lap_time(race, timing, 0, laps));
 }
 
 int ride(const ride_options& o, const table<control_line>& lines, const config_settings& config)
@@ -263,10 +270,11 @@ int ride(const ride_options& o, const table<control_line>& lines, const config_s
         }
         bike_set_controls(b, held);
         bikes_tic(*run.world);
-        int position = race.riders[0].position, laps = timing_laps(race, t.timing, 0);
+        const rider_timing& rider = race.riders[0];
+        int position = rider.position, laps = timing_laps(race, t.timing, 0), practice_laps = rider.practice_laps;
         race_after_bikes(t, race, *run.world);
         if (o.gates)
-            print_passages(race, t.timing, position, laps);
+            print_passages(race, t.timing, position, laps, practice_laps);
     }
     kstool_progress_end();
     if (!status && o.plot && !ride_plot_write(trace, o.plot))

@@ -38,7 +38,7 @@ enum : uint8_t { hardpack = 0, loam = 1, grass = 2 };
 
 // The practice ground's west side: a table-top and a whoop section, both
 // ridden towards -z from z = 820, and a banked 180-degree turn.
-constexpr float table_x0 = 270, table_x1 = 310, whoops_x0 = 380, whoops_x1 = 420, run_start = 820;
+constexpr float table_x0 = 120, table_x1 = 160, whoops_x0 = 200, whoops_x1 = 240, run_start = 820;
 constexpr float berm_x = 200, berm_z = 600, berm_inner = 35, berm_outer = 55, berm_bank = 0.35f;
 
 const jump_layout& practice_table()
@@ -240,9 +240,10 @@ bool stock_make_practice_tileinfo(const char* path)
                       "addtile\n");
 }
 
-// A lap around the flat ground, clear of the features: north along x = 600,
-// west along z = 150, south along x = 150, east along z = 880 to the line.
-// Eight start positions face north (-z) south of the first gate.
+// A lap on a circle of about 170 ft around (508, 787), clear of the features:
+// the line a 250 holds at a steady quarter throttle and a light steer, so that
+// a setup can be tried lap after lap. Eight start positions face north on the
+// circle's west side.
 bool stock_make_practice_timing(const char* path)
 {
     FILE* f = fopen(path, "wb");
@@ -250,14 +251,14 @@ bool stock_make_practice_timing(const char* path)
         return false;
     bool ok = fputs("startinggate:\n", f) >= 0;
     for (int i = 0; ok && i < 8; i++)
-        ok = fprintf(f, "[%d 0 940] 0\n", 572 + 8 * i) > 0;
+        ok = fprintf(f, "[%d 0 740] 0\n", 400 + 8 * i) > 0;
     ok = ok && fputs("checkpoints:\n"
-                     "40 [600 0 700] [0 0 -1]\n"
-                     "40 [600 0 200] [0 0 -1]\n"
-                     "40 [400 0 150] [-1 0 0]\n"
-                     "40 [150 0 400] [0 0 1]\n"
-                     "40 [150 0 800] [0 0 1]\n"
-                     "40 [400 0 880] [1 0 0]\n"
+                     "40 [440 0 635] [0.866 0 -0.5]\n"
+                     "40 [598 0 638] [0.866 0 0.5]\n"
+                     "40 [681 0 787] [0 0 1]\n"
+                     "40 [594 0 936] [-0.866 0 0.5]\n"
+                     "40 [421 0 935] [-0.866 0 -0.5]\n"
+                     "40 [336 0 785] [0 0 -1]\n"
                      "firstlap:\n0 1 2 3 4 5\n"
                      "normallap:\n0 1 2 3 4 5\n",
                      f) >= 0;
