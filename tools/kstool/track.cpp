@@ -43,6 +43,10 @@ void print_track(const track& t, const char* display)
     printf("gates %d, first lap %d, normal lap %d\n", int(t.timing.gates.count), int(t.timing.first_lap.count),
            int(t.timing.normal_lap.count));
     printf("starting positions %d\n", int(t.timing.starts.count));
+    int gate_statues = 0;
+    for (const statue& s : t.statues.items)
+        gate_statues += s.starting_gate ? 1 : 0;
+    printf("statues %d, starting gate %d\n", int(t.statues.items.count) - gate_statues, gate_statues);
     printf("billboards %d\n", int(t.billboards.count) - roost_billboard_pool);
     printf("cameras %d\n", int(t.cameras.list.count));
     char hex[sha1_hex_length + 1];
