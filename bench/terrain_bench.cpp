@@ -6,6 +6,7 @@
 // from terrain.png and from a gzip-compressed member of an archive.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -90,7 +91,7 @@ struct load_fixture {
         stock_ground g = {size_shift, 2, 0, 40, {}, {}};
         int side = (1 << (size_shift + 1)) + 1, tiles = 1 << size_shift;
         for (int i = 0; i < side * side; i++)
-            (void)table_push(g.heights, float((i * 7919) % 4000) * 0.01f);
+            (void)table_push(g.heights, float((int64_t(i) * 7919) % 4000) * 0.01f);
         for (int i = 0; i < tiles * tiles; i++)
             (void)table_push(g.tiles, uint8_t(0));
         auto folder = [&](const char* name) {
