@@ -72,13 +72,13 @@ void resolve(pair_state& ps, pair_mode mode, const world_sphere& a, vec3 b_centr
         // A spring and a damper of nothing push nothing; their softness would divide by zero.
         if (tic_length * k + c <= 0)
             return;
-        contact_spec spec;
-        spec.position = at;
-        spec.normal = n;
-        spec.depth = depth;
-        spec.friction = friction;
-        spec.soft = soft_contact(k, c);
-        contact_joint(*ps.w, b_body, a.body, spec);
+        contact_request request;
+        request.position = at;
+        request.normal = n;
+        request.depth = depth;
+        request.friction = friction;
+        request.soft = soft_contact(k, c);
+        contact_joint(*ps.w, b_body, a.body, request);
         return;
     }
     vec3 va = a.body ? body_point_velocity(a.body, at) : vec3{};

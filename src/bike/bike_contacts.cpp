@@ -80,20 +80,20 @@ bool tyre_contact(bike& b, wheel_contact& c, double grip_factor, bool probe)
     // A tube of no thickness has no give: the contact takes its stiffest law.
     double q = c.tube_radius > 0 ? std::fmin(g.depth / c.tube_radius, 1) : 1;
     double q3 = q * q * q;
-    contact_spec spec;
-    spec.position = position;
-    spec.normal = normal;
-    spec.depth = g.depth;
-    spec.friction = mu * grip_factor;
-    spec.soft = soft_contact(24000 * q3 + 1000, 2300 * q3 + 200);
+    contact_request request;
+    request.position = position;
+    request.normal = normal;
+    request.depth = g.depth;
+    request.friction = mu * grip_factor;
+    request.soft = soft_contact(24000 * q3 + 1000, 2300 * q3 + 200);
     vec3 direction = cross(normal, slip);
     if (length_squared(direction) < least_direction)
         direction = cross(normal, body_axis(c.wheel, 0));
     if (length_squared(direction) > 1e-24) {
         direction = direction * (1 / length(direction));
-        spec.first_direction = &direction;
+        request.first_direction = &direction;
     }
-    dJointID j = contact_joint(*b.world, c.wheel, nullptr, spec);
+    dJointID j = contact_joint(*b.world, c.wheel, nullptr, request);
     dJointSetFeedback(j, &c.feedback);
     rolling_resistance(c, s, normal, q);
     return true;
@@ -122,13 +122,13 @@ bool shape_contacts(bike& b, bool probe, bool& rider_touched)
             rider_touched = rider_touched || p == bike_part::rider;
             if (probe)
                 return true;
-            contact_spec spec;
-            spec.position = load(g.position);
-            spec.normal = load(g.normal);
-            spec.depth = g.depth;
-            spec.friction = sphere.friction;
-            spec.soft = soft_contact(part_spring, part_damping);
-            contact_joint(*b.world, body, nullptr, spec);
+            contact_request request;
+            request.position = load(g.position);
+            request.normal = load(g.normal);
+            request.depth = g.depth;
+            request.friction = sphere.friction;
+            request.soft = soft_contact(part_spring, part_damping);
+            contact_joint(*b.world, body, nullptr, request);
         }
     }
     return any;
@@ -142,7 +142,7 @@ softness soft_contact(double spring, double damping)
     return {hk / (hk + damping), 1 / (hk + damping)};
 }
 
-dJointID contact_joint(physics_world& w, dBodyID body1, dBodyID body2, const contact_spec& c)
+dJointID contact_joint(physics_world& w, dBodyID body1, dBodyID body2, const contact_request& c)
 {
     dContact k = {};
     k.surface.mode = dContactSoftERP | dContactSoftCFM;

@@ -55,14 +55,14 @@ softness soft_contact(double spring, double damping);
 // A contact joint into the world's contact group between body1 and body2
 // (body2 null: the static world). The normal points into body1: moving body1
 // along it by depth undoes the touch. friction < 0: no friction at all.
-struct contact_spec {
+struct contact_request {
     vec3 position, normal;
     double depth = 0;
     double friction = 0;
     softness soft = {0.2, 1e-10};
     const vec3* first_direction = nullptr; // the first friction direction, when there is one
 };
-dJointID contact_joint(physics_world& w, dBodyID body1, dBodyID body2, const contact_spec& c);
+dJointID contact_joint(physics_world& w, dBodyID body1, dBodyID body2, const contact_request& c);
 
 // The mount of the rider on the frame, attached and aligned with the frame's
 // present pose.

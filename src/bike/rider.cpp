@@ -37,13 +37,13 @@ void rope(bike& b, vec3 rider_point, dBodyID other, vec3 other_point, double sla
     double distance = length(between);
     if (distance <= slack || distance < 1e-9)
         return;
-    contact_spec spec;
-    spec.position = rider_point;
-    spec.normal = between * (1 / distance);
-    spec.depth = distance - slack;
-    spec.friction = 0;
-    spec.soft = soft_contact(rope_spring, rope_damping);
-    contact_joint(*b.world, part_body(b, bike_part::rider), other, spec);
+    contact_request request;
+    request.position = rider_point;
+    request.normal = between * (1 / distance);
+    request.depth = distance - slack;
+    request.friction = 0;
+    request.soft = soft_contact(rope_spring, rope_damping);
+    contact_joint(*b.world, part_body(b, bike_part::rider), other, request);
 }
 
 // How much a landing lowers the crash limits: 1.5 normally, two thirds of

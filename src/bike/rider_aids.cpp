@@ -26,13 +26,13 @@ void rider_spring(bike& b, vec3 direction, double depth, double spring, double d
 {
     if (spring <= 0 && damping <= 0)
         return;
-    contact_spec spec;
-    spec.position = part_position(b, bike_part::rider);
-    spec.normal = direction;
-    spec.depth = depth;
-    spec.friction = 0;
-    spec.soft = soft_contact(spring, damping);
-    contact_joint(*b.world, part_body(b, bike_part::rider), part_body(b, bike_part::frame), spec);
+    contact_request request;
+    request.position = part_position(b, bike_part::rider);
+    request.normal = direction;
+    request.depth = depth;
+    request.friction = 0;
+    request.soft = soft_contact(spring, damping);
+    contact_joint(*b.world, part_body(b, bike_part::rider), part_body(b, bike_part::frame), request);
 }
 
 // The horizontal part of the frame's z axis (backwards), or false when the
