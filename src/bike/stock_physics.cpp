@@ -22,15 +22,8 @@ void stock_physics_digest(char out[sha1_hex_length + 1])
 {
     sha1_state s;
     sha1_init(s);
-    for (const char* name : stock_shape_names) {
-        content_file* f = content_open(name, "rb");
-        if (!f)
-            continue;
-        uint8_t buffer[4096];
-        for (int32_t n; (n = content_read(f, buffer, int32_t(sizeof buffer))) > 0;)
-            sha1_update(s, std::span<const uint8_t>(buffer, size_t(n)));
-        content_close(f);
-    }
+    for (const char* name : stock_shape_names)
+        (void)content_digest(name, s);
     sha1_to_hex(sha1_final(s), out);
 }
 

@@ -61,6 +61,11 @@ int32_t content_read_int(content_file* f);
 char* file_to_string(const char* name);
 constexpr int32_t file_to_string_limit = 16777216;
 
+// Feeds every byte of content name, as content_read gives them, into digest;
+// false (and nothing fed) when it cannot be opened.
+struct sha1_state;
+bool content_digest(const char* name, sha1_state& digest);
+
 // Removes to, then renames from to it. '@' names mean root 0 + the rest.
 [[nodiscard]] bool content_rename(const char* from, const char* to);
 // Removes a written file: an '@' name from the first root that holds it, any

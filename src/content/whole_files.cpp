@@ -1,4 +1,4 @@
-// Operations on whole files and names: a file as one string, and renaming.
+// Operations on whole files and names: a file as one string, its digest, and renaming.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -7,6 +7,7 @@
 #include "content/data_roots.h"
 #include "platform/alloc.h"
 #include "platform/log.h"
+#include "util/sha1.h"
 
 namespace {
 
@@ -72,4 +73,16 @@ bool content_remove(const char* name)
             return true;
     }
     return false;
+}
+
+bool content_digest(const char* name, sha1_state& digest)
+{
+    content_file* f = content_open(name, "rb");
+    if (!f)
+        return false;
+    uint8_t block[16384];
+    for (int32_t n; (n = content_read(f, block, sizeof block)) > 0;)
+        sha1_update(digest, std::span<const uint8_t>(block, size_t(n)));
+    content_close(f);
+    return true;
 }

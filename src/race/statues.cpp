@@ -170,12 +170,6 @@ void statue_models_digest(const table<statue_names>& names, sha1_state& digest)
             seen = strcmp(names[k].model, model) == 0;
         if (seen)
             continue;
-        content_file* f = content_open(model, "rb");
-        if (!f)
-            continue;
-        uint8_t block[16384];
-        for (int32_t n; (n = content_read(f, block, sizeof block)) > 0;)
-            sha1_update(digest, std::span<const uint8_t>(block, size_t(n)));
-        content_close(f);
+        (void)content_digest(model, digest);
     }
 }

@@ -14,15 +14,8 @@ namespace {
 void feed_file(sha1_state& digest, const char* folder, const char* file)
 {
     char name[1100];
-    if (!track_file_name(name, sizeof name, folder, file))
-        return;
-    content_file* f = content_open(name, "rb");
-    if (!f)
-        return;
-    uint8_t block[16384];
-    for (int32_t n; (n = content_read(f, block, sizeof block)) > 0;)
-        sha1_update(digest, std::span<const uint8_t>(block, size_t(n)));
-    content_close(f);
+    if (track_file_name(name, sizeof name, folder, file))
+        (void)content_digest(name, digest);
 }
 
 content_file* open_track_file(const char* folder, const char* file)
