@@ -14,7 +14,6 @@
 #include "content/archive.h"
 #include "content/data_roots.h"
 #include "content/file_index.h"
-#include "content/png_file.h"
 #include "stock/stock.h"
 #include "stock/stock_tracks.h"
 #include "terrain/terrain_load.h"
@@ -107,15 +106,9 @@ struct load_fixture {
         (void)stock_write_tilemap(g, (inline_folder + "/tilemap").c_str());
 
         std::string picture = folder("picture");
-        FILE* header = fopen((picture + "/terrain.hf").c_str(), "wb");
-        fprintf(header, "%d 2 0 40\n", size_shift);
-        fclose(header);
-        table<uint16_t> samples;
-        for (float h : g.heights)
-            (void)table_push(samples, uint16_t(h / 40 * 65535));
-        (void)png_write_grey16((picture + "/terrain.png").c_str(), samples.items, side, side);
+        (void)stock_write_heights_header(g, (picture + "/terrain.hf").c_str());
+        (void)stock_write_heights_picture(g, (picture + "/terrain.png").c_str());
         (void)stock_write_tilemap(g, (picture + "/tilemap").c_str());
-        table_free(samples);
 
         std::string packed = folder("packed");
         std::filesystem::copy_file(inline_folder + "/tilemap", packed + "/tilemap");

@@ -14,7 +14,6 @@
 #include <cstring>
 #include <vector>
 
-#include "content/png_file.h"
 
 #include "stock/stock_internal.h"
 #include "stock/track_builder.h"
@@ -243,18 +242,6 @@ const built_track& harbor_arena()
     return t;
 }
 
-// terrain.hf naming only the range: the heights come from terrain.png.
-bool write_header_and_picture(const stock_ground& g, const char* path)
-{
-    FILE* f = fopen(path, "wb");
-    if (!f)
-        return false;
-    bool ok = fprintf(f, "%d %f %f %f\n", g.size_shift, double(g.spacing), double(g.min_height),
-                      double(g.max_height)) > 0;
-    ok = (fclose(f) == 0) && ok;
-    return ok;
-}
-
 } // namespace
 
 const track_shape& stock_copper_ridge_shape() { return copper_ridge().shape; }
@@ -266,22 +253,12 @@ const laid_track& stock_harbor_arena_laid() { return harbor_arena().laid; }
 
 bool stock_make_ridge_heights(const char* path)
 {
-    return copper_ridge().ok && write_header_and_picture(copper_ridge().ground, path);
+    return copper_ridge().ok && stock_write_heights_header(copper_ridge().ground, path);
 }
 
 bool stock_make_ridge_picture(const char* path)
 {
-    const stock_ground& g = copper_ridge().ground;
-    if (!copper_ridge().ok)
-        return false;
-    int side = (1 << (g.size_shift + 1)) + 1;
-    std::vector<uint16_t> samples(g.heights.count);
-    double range = double(g.max_height) - g.min_height;
-    for (size_t i = 0; i < g.heights.count; i++) {
-        double v = (double(g.heights[i]) - g.min_height) / range * 65535 + 0.5;
-        samples[i] = uint16_t(v < 0 ? 0 : v > 65535 ? 65535 : int(v));
-    }
-    return png_write_grey16(path, samples.data(), side, side);
+    return copper_ridge().ok && stock_write_heights_picture(copper_ridge().ground, path);
 }
 
 bool stock_make_ridge_tilemap(const char* path)

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
+#include "content/png_file.h"
 #include "stock/stock_internal.h"
 #include "stock/track_builder.h"
 
@@ -147,20 +149,44 @@ bool stock_practice_ground(stock_ground& g)
     return true;
 }
 
-bool stock_write_heights_inline(const stock_ground& g, const char* path)
+uint16_t stock_sample(const stock_ground& g, size_t i)
+{
+    double range = double(g.max_height) - double(g.min_height);
+    double v = (double(g.heights[i]) - g.min_height) / range * 65535 + 0.5;
+    return uint16_t(v < 0 ? 0 : v > 65535 ? 65535 : int(v));
+}
+
+namespace {
+
+// The header line, then with inline samples ':' and the samples, two bytes
+// each, least significant first.
+bool write_heights(const stock_ground& g, const char* path, bool inline_samples)
 {
     FILE* f = fopen(path, "wb");
     if (!f)
         return false;
-    bool ok = fprintf(f, "%d %f %f %f\n:", g.size_shift, double(g.spacing), double(g.min_height),
-                      double(g.max_height)) > 0;
-    double range = double(g.max_height) - double(g.min_height);
-    for (size_t i = 0; ok && i < g.heights.count; i++) {
-        double v = (double(g.heights[i]) - g.min_height) / range * 65535 + 0.5;
-        int s = v < 0 ? 0 : v > 65535 ? 65535 : int(v);
+    bool ok = fprintf(f, "%d %f %f %f\n%s", g.size_shift, double(g.spacing), double(g.min_height),
+                      double(g.max_height), inline_samples ? ":" : "") > 0;
+    for (size_t i = 0; ok && inline_samples && i < g.heights.count; i++) {
+        uint16_t s = stock_sample(g, i);
         ok = putc(s & 0xff, f) != EOF && putc(s >> 8, f) != EOF;
     }
     return (fclose(f) == 0) && ok;
+}
+
+} // namespace
+
+bool stock_write_heights_inline(const stock_ground& g, const char* path) { return write_heights(g, path, true); }
+
+bool stock_write_heights_header(const stock_ground& g, const char* path) { return write_heights(g, path, false); }
+
+bool stock_write_heights_picture(const stock_ground& g, const char* path)
+{
+    int side = (1 << (g.size_shift + 1)) + 1;
+    std::vector<uint16_t> samples(g.heights.count);
+    for (size_t i = 0; i < g.heights.count; i++)
+        samples[i] = stock_sample(g, i);
+    return png_write_grey16(path, samples.data(), side, side);
 }
 
 bool stock_write_tilemap(const stock_ground& g, const char* path)

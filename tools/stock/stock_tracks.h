@@ -21,8 +21,14 @@ void stock_ground_free(stock_ground& g);
 // "Practice Ground": a wide flat area with a ramp, a bowl and a steep face.
 [[nodiscard]] bool stock_practice_ground(stock_ground& g);
 
+// A height as a 16-bit sample of the header's range, rounded and clamped.
+uint16_t stock_sample(const stock_ground& g, size_t i);
 // terrain.hf with the samples inline after ':'.
 [[nodiscard]] bool stock_write_heights_inline(const stock_ground& g, const char* path);
+// terrain.hf naming only the range: the heights come from terrain.png beside it.
+[[nodiscard]] bool stock_write_heights_header(const stock_ground& g, const char* path);
+// That terrain.png: the samples as a 16-bit grey picture.
+[[nodiscard]] bool stock_write_heights_picture(const stock_ground& g, const char* path);
 [[nodiscard]] bool stock_write_tilemap(const stock_ground& g, const char* path);
 // A whole text file at a host path.
 [[nodiscard]] bool stock_write_text(const char* path, const char* text);
