@@ -68,17 +68,23 @@ struct budget {
 
 enum class outcome : unsigned char { stored, no_match, input_ended };
 
+// An optional '-' or '+' within the budget; true for '-'.
+bool take_sign(reader& r, budget& b)
+{
+    if ((r.peek() == '-' || r.peek() == '+') && b.any()) {
+        b.spend();
+        return r.take() == '-';
+    }
+    return false;
+}
+
 outcome read_integer(reader& r, const conversion& c, arguments& args)
 {
     r.skip_space();
     if (r.peek() < 0)
         return outcome::input_ended;
     budget b(c.width);
-    bool negative = false;
-    if ((r.peek() == '-' || r.peek() == '+') && b.any()) {
-        negative = r.take() == '-';
-        b.spend();
-    }
+    bool negative = take_sign(r, b);
     int base = c.kind == 'o' ? 8 : (c.kind == 'x' || c.kind == 'X') ? 16 : 10;
     bool digits = false;
     if (c.kind == 'i' && r.peek() == '0' && b.any()) {
@@ -131,11 +137,7 @@ outcome read_real(reader& r, const conversion& c, arguments& args)
     if (r.peek() < 0)
         return outcome::input_ended;
     budget b(c.width);
-    bool negative = false;
-    if ((r.peek() == '-' || r.peek() == '+') && b.any()) {
-        negative = r.take() == '-';
-        b.spend();
-    }
+    bool negative = take_sign(r, b);
     long double mantissa = 0;
     int exponent = 0;
     bool digits = false;
@@ -159,11 +161,7 @@ outcome read_real(reader& r, const conversion& c, arguments& args)
     if (b.any() && (r.peek() == 'e' || r.peek() == 'E')) {
         r.take();
         b.spend();
-        bool negative_exponent = false;
-        if ((r.peek() == '-' || r.peek() == '+') && b.any()) {
-            negative_exponent = r.take() == '-';
-            b.spend();
-        }
+        bool negative_exponent = take_sign(r, b);
         int e = 0;
         while (b.any() && isdigit(r.peek())) {
             if (e < exponent_limit)
