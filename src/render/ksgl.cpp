@@ -311,15 +311,7 @@ void ksglShutdown()
     gl_table& gl = ksgl.gl;
     ksgl.queue_count = 0;
     ksgl_batch_reset();
-    for (ksgl_program& p : ksgl.programs) {
-        if (p.program)
-            gl.DeleteProgram(p.program);
-        if (p.vertex)
-            gl.DeleteShader(p.vertex);
-        if (p.fragment)
-            gl.DeleteShader(p.fragment);
-        p = {};
-    }
+    ksgl_delete_programs();
     ksgl.program = 0;
     if (ksgl.default_textures[0])
         gl.DeleteTextures(int(ksgl_default_texture::count), ksgl.default_textures);

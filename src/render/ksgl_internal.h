@@ -98,5 +98,7 @@ void ksgl_flush_keep_current();
 // Uploads the dirty matrices to the current program; a draw without one is fatal.
 void ksgl_upload_matrices();
 int ksgl_uniform_location(int slot, uniform_name name);
+// Deletes every program and its shaders; their uniform locations are unknown again.
+void ksgl_delete_programs();
 [[noreturn]] void ksgl_fatal(const char* message);
 void ksgl_batch_reset();

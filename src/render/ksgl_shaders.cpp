@@ -110,22 +110,6 @@ bool build(int slot, const ksgl_shader_source& source)
     return linked != 0;
 }
 
-void delete_programs()
-{
-    gl_table& gl = ksgl.gl;
-    for (ksgl_program& p : ksgl.programs) {
-        if (p.program)
-            gl.DeleteProgram(p.program);
-        if (p.vertex)
-            gl.DeleteShader(p.vertex);
-        if (p.fragment)
-            gl.DeleteShader(p.fragment);
-        p.program = p.vertex = p.fragment = 0;
-        for (int& l : p.location)
-            l = uniform_unknown;
-    }
-}
-
 int location_by_name(int slot, const char* name)
 {
     for (int i = 0; i < uniform_count; i++)
@@ -163,6 +147,22 @@ void set_float(uniform_name name, float v)
 
 } // namespace
 
+void ksgl_delete_programs()
+{
+    gl_table& gl = ksgl.gl;
+    for (ksgl_program& p : ksgl.programs) {
+        if (p.program)
+            gl.DeleteProgram(p.program);
+        if (p.vertex)
+            gl.DeleteShader(p.vertex);
+        if (p.fragment)
+            gl.DeleteShader(p.fragment);
+        p.program = p.vertex = p.fragment = 0;
+        for (int& l : p.location)
+            l = uniform_unknown;
+    }
+}
+
 int ksgl_uniform_location(int slot, uniform_name name)
 {
     ksgl_program& p = ksgl.programs[slot];
@@ -193,7 +193,7 @@ bool ksglInitShaders()
 {
     for (int slot = 1; slot < ksgl_program_slots; slot++) {
         if (!build(slot, ksgl_shader_sources[slot - 1])) {
-            delete_programs();
+            ksgl_delete_programs();
             return false;
         }
     }
