@@ -11,6 +11,7 @@
 #include "platform/messages.h"
 #include "race/riders.h"
 #include "race/track.h"
+#include "render/texture.h"
 
 namespace {
 
@@ -74,8 +75,12 @@ bool game_load_track(game& g, const char* name)
     const char* folder = find_folder(g, name);
     mt19937 random;
     mt19937_seed(random, track_seed());
+    if (g.gl)
+        texture_new_generation();
     track_load_request request;
     request.verbosity = g.settings.verbosity;
+    if (g.gl)
+        request.texture_memory = texture_memory;
     if (!track_load(*g.loaded, *g.race, folder, request, random)) {
         message_show("Can't load the track '%s'", name);
         return false;
@@ -93,6 +98,11 @@ bool game_load_track(game& g, const char* name)
     g.race_tic = 0;
     g.drop_tic = g.race->drop_tic;
     g.has_track = true;
+    if (g.gl) {
+        // What the new track did not ask for goes.
+        texture_cleanup(false);
+        message_show("%d MB texture memory used", int(texture_memory() >> 20));
+    }
     return true;
 }
 

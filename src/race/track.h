@@ -3,6 +3,8 @@
 // ride the same track. Also the catalogue of all tracks the content holds.
 #pragma once
 
+#include <cstdint>
+
 #include "race/lighting.h"
 #include "race/statues.h"
 #include "race/timing.h"
@@ -42,6 +44,9 @@ struct track_load_request {
     int32_t extra_laps = 0;
     bool practice = true;      // no race parameters: every lap a practice lap
     int verbosity = 0;
+    // Bytes of texture memory in use, for the verbose loading lines; the
+    // renderer's counter in the game, nullptr where nothing draws.
+    uint64_t (*texture_memory)() = nullptr;
 };
 
 // Loads a track folder in its order (the ground first; a broken ground leaves

@@ -24,6 +24,13 @@ content_file* open_track_file(const char* folder, const char* file)
     return track_file_name(name, sizeof name, folder, file) ? content_open(name, "rb") : nullptr;
 }
 
+// At verbose level 1: how much texture memory a stage of the load left in use.
+void log_texture_memory(const track_load_request& request, const char* stage)
+{
+    if (request.verbosity >= 1 && request.texture_memory)
+        log_printf("%lu bytes texture memory used after %s creation\n", (unsigned long)request.texture_memory(), stage);
+}
+
 } // namespace
 
 bool track_load(track& t, race_state& race, const char* folder, const track_load_request& request, mt19937& random)
@@ -56,6 +63,7 @@ bool track_load(track& t, race_state& race, const char* folder, const track_load
         track_unload(t);
         return false;
     }
+    log_texture_memory(request, "hf");
 
     if (content_file* f = open_track_file(folder, "timing_gates")) {
         (void)timing_gates_read(t.timing, f, request.verbosity);
@@ -71,11 +79,13 @@ bool track_load(track& t, race_state& race, const char* folder, const track_load
         flaggers_read(t.flag, t.billboards, f, t.ground, int(t.timing.gates.count));
         content_close(f);
     }
+    log_texture_memory(request, "flagger");
     progress_begin("Loading billboards");
     if (content_file* f = open_track_file(folder, "billboards")) {
         billboards_read(t.billboards, f, t.ground);
         content_close(f);
     }
+    log_texture_memory(request, "billboard");
     progress_begin("Loading statues");
     if (content_file* f = open_track_file(folder, "statues")) {
         statues_read(t.statues, t.statue_files, f, t.ground);
@@ -86,6 +96,7 @@ bool track_load(track& t, race_state& race, const char* folder, const track_load
     if (!statue_grid_build(t.statues, t.ground.extent))
         log_printf("Out of memory for the statue grid: statues will not collide\n");
     progress_begin("Loading map");
+    log_texture_memory(request, "statue");
     char map[1100];
     if (track_file_name(map, sizeof map, folder, "map.png")) {
         if (content_file* f = content_open(map, "rb")) {
