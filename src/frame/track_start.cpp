@@ -69,26 +69,34 @@ bool game_build_track_list(game& g)
 
 bool game_load_track(game& g, const char* name)
 {
-    game_unload_track(g);
     if (!g.world || !g.loaded || !g.race)
         return false;
-    const char* folder = find_folder(g, name);
+    // The name may be the loaded track's own folder, which the load rewrites.
+    char folder[track_folder_size];
+    snprintf(folder, sizeof folder, "%s", find_folder(g, name));
+    // The load frees every bike before it makes the riders' anew.
+    for (rider_slot& s : g.slots)
+        s = rider_slot{};
+    g.has_track = false;
     mt19937 random;
     mt19937_seed(random, track_seed());
     if (g.gl)
         texture_new_generation();
-    track_load_request request;
-    request.verbosity = g.settings.verbosity;
-    if (g.gl)
-        request.texture_memory = texture_memory;
-    if (!track_load(*g.loaded, *g.race, folder, request, random)) {
-        message_show("Can't load the track '%s'", name);
-        return false;
-    }
     const setup_settings& s = g.config.setup;
     bike_setup setup = setup_bike_values(s);
     rider_plan player = {0, rider_role::local, choice_name(s.bike), s.number.text, &setup};
-    if (!race_place_riders(*g.loaded, *g.race, *g.world, &player, 1)) {
+    track_load_request request;
+    request.race_duration = g.rules.race_duration;
+    request.extra_laps = g.rules.extra_laps;
+    request.practice = g.rules.practice;
+    request.verbosity = g.settings.verbosity;
+    if (g.gl)
+        request.texture_memory = texture_memory;
+    request.world = g.world;
+    request.riders = &player;
+    request.rider_count = 1;
+    if (!track_load(*g.loaded, *g.race, folder, request, random)) {
+        message_show("Can't load the track '%s'", name);
         game_unload_track(g);
         return false;
     }
@@ -104,6 +112,13 @@ bool game_load_track(game& g, const char* name)
         message_show("%d MB texture memory used", int(texture_memory() >> 20));
     }
     return true;
+}
+
+bool game_restart_race(game& g)
+{
+    if (!g.has_track || !g.loaded || !g.loaded->loaded)
+        return false;
+    return game_load_track(g, g.loaded->folder);
 }
 
 void game_unload_track(game& g)

@@ -10,7 +10,11 @@
 [[nodiscard]] bool game_build_track_list(game& g);
 
 // Loads a track by its folder ("tracks/practice", '@' optional) or by its
-// name as the list shows it, for practice: the player rides alone from the
-// first start position. False (and no track) when it cannot be loaded.
+// name as the list shows it, with the race rules of g.rules (practice unless
+// a race was asked for): the player rides from the first start position.
+// False (and no track) when it cannot be loaded.
 [[nodiscard]] bool game_load_track(game& g, const char* name);
+// The loaded track again with the same race rules: a new race on the ground
+// as it is now. False when there is no track or it cannot be loaded.
+bool game_restart_race(game& g);
 void game_unload_track(game& g);
