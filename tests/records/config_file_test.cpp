@@ -156,7 +156,7 @@ TEST(kstool_bike, models_fallbacks_and_the_list)
     for (const char* line : {"model yz250f(2017)\n", "\nfork_spring 335.98447 873.55963\n",
                              "\nshock_spring 2217.4978 4905.3735\n", "\nprimary_ratio 3.35294\n",
                              "\ngear_ratio 2.14286 1.75 1.44444 1.22222 1.04167 -1\n", "\nmax_rpm 13250\n",
-                             "\nfile00 @yz250fv2014_frame.jm\n", "\nroll_damping 60\n"})
+                             "\nfile00 @fourstroke250_frame.jm\n", "\nroll_damping 60\n"})
         EXPECT_NE(quoted.out.find(line), std::string::npos) << line;
 
     process_result old = run_process({game_program("kstool"), "bike", "kx125(1999)"});

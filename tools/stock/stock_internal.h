@@ -1,6 +1,24 @@
 // The makers of the stock content: each writes one file at a host path.
 #pragma once
 
+#include <functional>
+#include <string>
+#include <vector>
+
+// One file of the stock content. Each is first drawn into a staging folder,
+// then stored in its variant (gzip and/or scrambled), loose or as a member of
+// an archive.
+struct stock_item {
+    std::string name;                         // content name
+    std::function<bool(const char* path)> make;
+    const char* archive;                      // nullptr for a loose file
+    bool gz;                                  // stored as name + ".gz"
+    bool scrambled;                           // stored as name (+ ".gz") + ".scram"
+};
+
+// The models and the pictures they wear.
+void stock_add_model_items(std::vector<stock_item>& items);
+
 bool stock_make_white(const char* path);
 bool stock_make_black(const char* path);
 bool stock_make_grey(const char* path);
