@@ -18,6 +18,7 @@
 #include "platform/alloc.h"
 #include "platform/log.h"
 #include "platform/messages.h"
+#include "platform/stop_signal.h"
 #include "records/config_file.h"
 #include "render/ksgl.h"
 
@@ -88,6 +89,8 @@ bool wait_for_window(game& g)
         while (host_event_next_until(h, INT64_MAX, e))
             if (e.code == event_close)
                 return false;
+        if (stop_requested())
+            return false;
         h.ops->sleep_ms(h, window_wait_ms);
     }
     return true;
@@ -187,6 +190,8 @@ int frame_main(int argc, const char* const* argv, host& h)
         }
     }
 
+    // From here on SIGINT and SIGTERM end the run the normal way.
+    stop_signals_install();
     if (!find_game_data()) {
         h.ops->message_box(h, problem_caption, "Can't find game data\n");
         return 0;
@@ -214,8 +219,11 @@ int frame_main(int argc, const char* const* argv, host& h)
             fputs("Can't open the home folder\n", stderr);
         return 0;
     }
-    if (g.settings.connect[0])
+    // A connect target is also the server the menus offer next time.
+    if (g.settings.connect[0]) {
         g.settings.track[0] = 0;
+        text_set(g.config.server_name, g.settings.connect);
+    }
 
     const video_mode_entry& mode = g.video_modes[size_t(g.config.video_mode.index)];
     window_request request;
@@ -321,6 +329,8 @@ int frame_main(int argc, const char* const* argv, host& h)
 
     log_printf("Entering main loop\n");
     main_loop_run(g);
+    if (int signal = stop_requested())
+        log_printf("Stopping on signal %d\n", signal);
     log_printf("Leaving main loop after %d frames\n", g.frames);
     return shutdown(g, shutdown_from::start);
 }

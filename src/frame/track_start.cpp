@@ -98,6 +98,9 @@ bool game_load_track(game& g, const char* name)
     g.slots[0].bike = world_bike(*g.world, 0);
     g.slots[0].mode = slot_mode::local;
     g.watched_slot = 0;
+    g.camera_count = int(g.loaded->cameras.list.count);
+    if (g.track_camera >= g.camera_count)
+        g.track_camera = -1;
     g.race_tic = 0;
     g.drop_tic = g.race->drop_tic;
     g.has_track = true;
