@@ -13,6 +13,7 @@
 #include "platform/stop_signal.h"
 #include "race/riders.h"
 #include "render/ksgl.h"
+#include "render/texture.h"
 
 namespace {
 
@@ -181,6 +182,7 @@ void draw_frame(game& g, int width, int height)
     g.window_height = height;
     if (!g.gl)
         return;
+    texture_update_animations(g.race_tic);
     ksglViewport(0, 0, width, height);
     ksglClear(gl_color_buffer_bit | gl_depth_buffer_bit);
 }

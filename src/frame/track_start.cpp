@@ -11,6 +11,7 @@
 #include "platform/messages.h"
 #include "race/riders.h"
 #include "race/track.h"
+#include "render/texture.h"
 
 namespace {
 
@@ -79,6 +80,8 @@ bool game_load_track(game& g, const char* name)
     g.has_track = false;
     mt19937 random;
     mt19937_seed(random, track_seed());
+    if (g.gl)
+        texture_new_generation();
     const setup_settings& s = g.config.setup;
     bike_setup setup = setup_bike_values(s);
     rider_plan player = {0, rider_role::local, choice_name(s.bike), s.number.text, &setup};
@@ -87,6 +90,8 @@ bool game_load_track(game& g, const char* name)
     request.extra_laps = g.rules.extra_laps;
     request.practice = g.rules.practice;
     request.verbosity = g.settings.verbosity;
+    if (g.gl)
+        request.texture_memory = texture_memory;
     request.world = g.world;
     request.riders = &player;
     request.rider_count = 1;
@@ -104,6 +109,11 @@ bool game_load_track(game& g, const char* name)
     g.race_tic = 0;
     g.drop_tic = g.race->drop_tic;
     g.has_track = true;
+    if (g.gl) {
+        // What the new track did not ask for goes.
+        texture_cleanup(false);
+        message_show("%d MB texture memory used", int(texture_memory() >> 20));
+    }
     return true;
 }
 

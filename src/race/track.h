@@ -5,6 +5,8 @@
 
 #include "bike/params.h"
 #include "bike/world.h"
+#include <cstdint>
+
 #include "race/lighting.h"
 #include "race/statues.h"
 #include "race/timing.h"
@@ -57,6 +59,9 @@ struct track_load_request {
     physics_world* world = nullptr;     // its bikes are freed and the riders' made in it; none: no bikes
     const rider_plan* riders = nullptr; // rider k stands on start position k (rows behind past the last)
     int rider_count = 0;
+    // Bytes of texture memory in use, for the verbose loading lines; the
+    // renderer's counter in the game, nullptr where nothing draws.
+    uint64_t (*texture_memory)() = nullptr;
 };
 
 // Loads a track folder in its order: the race reset (the gate drops 13 to 15

@@ -26,10 +26,18 @@ content_file* open_track_file(const char* folder, const char* file)
     return track_file_name(name, sizeof name, folder, file) ? content_open(name, "rb") : nullptr;
 }
 
+// At verbose level 1: how much texture memory a stage of the load left in use.
+void log_texture_memory(const track_load_request& request, const char* stage)
+{
+    if (request.verbosity >= 1 && request.texture_memory)
+        log_printf("%lu bytes texture memory used after %s creation\n", (unsigned long)request.texture_memory(), stage);
+}
+
 // The files of the folder, from the fingerprint's scan to the cameras. False
 // when the ground cannot be read: nothing of the folder stays.
-bool read_folder(track& t, const char* folder, int verbosity)
+bool read_folder(track& t, const char* folder, const track_load_request& request)
 {
+    int verbosity = request.verbosity;
     snprintf(t.folder, sizeof t.folder, "%s", folder);
     progress_begin("Scanning");
     sha1_state digest;
@@ -45,6 +53,7 @@ bool read_folder(track& t, const char* folder, int verbosity)
         track_unload(t);
         return false;
     }
+    log_texture_memory(request, "hf");
 
     if (content_file* f = open_track_file(folder, "timing_gates")) {
         (void)timing_gates_read(t.timing, f, verbosity);
@@ -60,11 +69,13 @@ bool read_folder(track& t, const char* folder, int verbosity)
         flaggers_read(t.flag, t.billboards, f, t.ground, int(t.timing.gates.count));
         content_close(f);
     }
+    log_texture_memory(request, "flagger");
     progress_begin("Loading billboards");
     if (content_file* f = open_track_file(folder, "billboards")) {
         billboards_read(t.billboards, f, t.ground);
         content_close(f);
     }
+    log_texture_memory(request, "billboard");
     progress_begin("Loading statues");
     if (content_file* f = open_track_file(folder, "statues")) {
         statues_read(t.statues, t.statue_files, f, t.ground);
@@ -75,6 +86,7 @@ bool read_folder(track& t, const char* folder, int verbosity)
     if (!statue_grid_build(t.statues, t.ground.extent))
         log_printf("Out of memory for the statue grid: statues will not collide\n");
     progress_begin("Loading map");
+    log_texture_memory(request, "statue");
     char map[1100];
     if (track_file_name(map, sizeof map, folder, "map.png")) {
         if (content_file* f = content_open(map, "rb")) {
@@ -117,7 +129,7 @@ bool track_load(track& t, race_state& race, const char* folder, const track_load
         if (request.world)
             race_release_world(*request.world);
         track_unload(t);
-        if (!read_folder(t, folder, request.verbosity))
+        if (!read_folder(t, folder, request))
             return false;
     }
     t.loaded = true;
