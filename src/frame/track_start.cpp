@@ -80,7 +80,11 @@ bool game_load_track(game& g, const char* name)
     g.has_track = false;
     mt19937 random;
     mt19937_seed(random, track_seed());
-    if (g.gl)
+    // The loaded folder again keeps its ground and objects, and so the
+    // textures they use: a new generation only for a track read afresh.
+    const char* bare = folder[0] == '@' ? folder + 1 : folder;
+    bool fresh = !g.loaded->loaded || strcmp(g.loaded->folder, bare) != 0;
+    if (g.gl && fresh)
         texture_new_generation();
     const setup_settings& s = g.config.setup;
     bike_setup setup = setup_bike_values(s);
@@ -111,7 +115,8 @@ bool game_load_track(game& g, const char* name)
     g.has_track = true;
     if (g.gl) {
         // What the new track did not ask for goes.
-        texture_cleanup(false);
+        if (fresh)
+            texture_cleanup(false);
         message_show("%d MB texture memory used", int(texture_memory() >> 20));
     }
     return true;

@@ -160,19 +160,13 @@ TEST_F(loop_fixture, the_watched_local_bike_rides_on_the_control_vector)
 TEST_F(loop_fixture, controls_reach_only_a_local_watched_rider_with_the_menu_closed)
 {
     host_event_push(h, throttle_code, true, n.now_us);
-    g.menu_open = true;
-    main_loop_tics(g, tic_seconds, n.now_us);
-    EXPECT_EQ(tics.back().throttle, 0);
-    g.menu_open = false;
-    main_loop_tics(g, tic_seconds, n.now_us);
-    EXPECT_EQ(tics.back().throttle, 1);
-    // Esc with the throttle held: under the menu the rider lets go.
-    g.menu_open = true;
-    main_loop_tics(g, tic_seconds, n.now_us);
-    EXPECT_EQ(tics.back().throttle, 0);
-    g.menu_open = false;
-    main_loop_tics(g, tic_seconds, n.now_us);
-    EXPECT_EQ(tics.back().throttle, 1);
+    // The throttle held throughout: under the menu the rider lets go, also
+    // when Esc came while riding.
+    for (bool menu : {true, false, true, false}) {
+        g.menu_open = menu;
+        main_loop_tics(g, tic_seconds, n.now_us);
+        EXPECT_EQ(tics.back().throttle, menu ? 0 : 1) << menu;
+    }
     g.slots[0].controls[int(control::throttle)] = 0;
     g.slots[0].mode = slot_mode::auto_pilot;
     main_loop_tics(g, tic_seconds, n.now_us);
