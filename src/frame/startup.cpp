@@ -20,7 +20,9 @@
 #include "platform/messages.h"
 #include "platform/stop_signal.h"
 #include "records/config_file.h"
+#include "render/bike_drawing.h"
 #include "render/ksgl.h"
+#include "render/model.h"
 #include "render/texture.h"
 
 namespace {
@@ -112,6 +114,7 @@ int shutdown(game& g, shutdown_from from)
     host& h = *g.h;
     if (from == shutdown_from::start) {
         log_printf("Deallocating bikes\n");
+        bike_drawings_release_all();
         for (rider_slot& s : g.slots) {
             if (s.bike)
                 bike_destroy(*s.bike);
@@ -144,6 +147,8 @@ int shutdown(game& g, shutdown_from from)
     if (g.gl)
         texture_cleanup(true);
     log_printf("Deleting models\n");
+    if (g.gl)
+        model_cleanup(true);
     shape_cache_free();
     if (g.gl)
         ksglShutdown();
@@ -164,6 +169,10 @@ void take_configured_settings(game& g)
     g.settings.height = c.yres;
     g.settings.roost_frequency = int(c.roost_density.value);
     g.settings.texture_detail = texture_forced_reduction_limit - int(c.model_texture_detail.value);
+    float scale, offset;
+    model_lod_of_detail(int(c.model_detail.value), scale, offset);
+    g.settings.lod_scale = scale;
+    g.settings.lod_bias = offset;
     if (c.ground_detail.value > 0)
         g.settings.detail = 0.125 / c.ground_detail.value;
     messages().visible_limit = c.message_lines;
@@ -275,6 +284,9 @@ int frame_main(int argc, const char* const* argv, host& h)
         texture_set_forced_reduction(g.settings.texture_detail);
         texture_set_compression(g.config.texture_compress.index);
         texture_set_verbosity(g.settings.verbosity);
+        model_set_lod(float(g.settings.lod_scale), float(g.settings.lod_bias));
+        model_set_reflections(g.config.reflections.index == 1);
+        model_set_verbosity(g.settings.verbosity);
     }
 
     // The window stays responsive while the content is listed.

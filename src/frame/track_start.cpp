@@ -11,6 +11,8 @@
 #include "platform/messages.h"
 #include "race/riders.h"
 #include "race/track.h"
+#include "render/bike_drawing.h"
+#include "render/model.h"
 #include "render/texture.h"
 
 namespace {
@@ -48,6 +50,26 @@ uint32_t track_seed()
     return uint32_t(time(nullptr));
 }
 
+// Every bike's models and textures: the player's with the chosen skins, the
+// others with their model's own.
+void build_drawings(game& g)
+{
+    const setup_settings& s = g.config.setup;
+    for (int slot = 0; slot < slot_count; slot++) {
+        const bike* b = g.slots[slot].bike;
+        if (!b)
+            continue;
+        bike_skins skins;
+        if (g.slots[slot].mode == slot_mode::local) {
+            skins.rider = setup_skin_file(g.skins, s, skin_family::rider);
+            skins.helmet = setup_skin_file(g.skins, s, skin_family::head);
+            skins.bike = setup_skin_file(g.skins, s, skin_family::bike);
+            skins.wheel = setup_skin_file(g.skins, s, skin_family::wheel);
+        }
+        bike_drawing_build(slot, *b->m, b->number, skins);
+    }
+}
+
 } // namespace
 
 bool game_build_track_list(game& g)
@@ -81,11 +103,17 @@ bool game_load_track(game& g, const char* name)
     mt19937 random;
     mt19937_seed(random, track_seed());
     // The loaded folder again keeps its ground and objects, and so the
-    // textures they use: a new generation only for a track read afresh.
+    // textures and models they use: a new generation only for a track read
+    // afresh.
     const char* bare = folder[0] == '@' ? folder + 1 : folder;
     bool fresh = !g.loaded->loaded || strcmp(g.loaded->folder, bare) != 0;
-    if (g.gl && fresh)
-        texture_new_generation();
+    if (g.gl) {
+        bike_drawings_release_all();
+        if (fresh) {
+            texture_new_generation();
+            model_new_generation();
+        }
+    }
     const setup_settings& s = g.config.setup;
     bike_setup setup = setup_bike_values(s);
     rider_plan player = {0, rider_role::local, choice_name(s.bike), s.number.text, &setup};
@@ -114,9 +142,12 @@ bool game_load_track(game& g, const char* name)
     g.drop_tic = g.race->drop_tic;
     g.has_track = true;
     if (g.gl) {
+        build_drawings(g);
         // What the new track did not ask for goes.
-        if (fresh)
+        if (fresh) {
             texture_cleanup(false);
+            model_cleanup(false);
+        }
         message_show("%d MB texture memory used", int(texture_memory() >> 20));
     }
     return true;
@@ -131,6 +162,8 @@ bool game_restart_race(game& g)
 
 void game_unload_track(game& g)
 {
+    if (g.gl)
+        bike_drawings_release_all();
     for (rider_slot& s : g.slots) {
         if (s.bike)
             bike_destroy(*s.bike);
