@@ -257,6 +257,13 @@ TEST_F(track_folders, flaggers_follow_the_race)
     auto texture = [&](int billboard) { return std::string(t->billboards[size_t(billboard)].texture); };
     const flaggers& f = t->flag;
 
+    // A fallen rider is turned towards the gate it heads for.
+    double target[3];
+    ASSERT_TRUE(w->race.realign_target && w->race.realign_target(*world_bike(*w, 0), w->race.user, target));
+    EXPECT_EQ(target[0], 1);
+    EXPECT_EQ(target[2], 1);
+    EXPECT_FALSE(w->race.rider_finished(*world_bike(*w, 0), w->race.user)); // a race of laps is not timed
+
     struct row {
         double seconds;
         const char* start;
