@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "frame/demos.h"
 #include "frame/screenshot.h"
+#include "frame/time_trial.h"
 #include "frame/version.h"
 #include "platform/messages.h"
 #include "platform/log.h"
@@ -53,6 +55,10 @@ void handle_event(game& g, const input_event& e)
     } else if (is_key(e, g.keys.step)) {
         if (g.paused && g.view != view_mode::no_track)
             g.tic_step(g);
+    } else if (is_key(e, g.keys.rewind) || is_key(e, g.keys.skip)) {
+        (void)game_demo_seek(g, is_key(e, g.keys.rewind) ? -1 : 1);
+    } else if (is_key(e, g.keys.prev) || is_key(e, g.keys.next)) {
+        (void)game_watch_step(g, is_key(e, g.keys.prev) ? -1 : 1);
     } else if (e.code == key_tab) {
         g.view = next_view_mode(g);
     } else if (e.code >= key_digit_1 && e.code <= key_digit_0) {
@@ -69,6 +75,7 @@ void hand_controls_to_watched(game& g)
 {
     if (g.menu_open || g.view == view_mode::no_track || g.watched_slot >= slot_count)
         return;
+    time_trial_controls(g);
     rider_slot& s = g.slots[g.watched_slot];
     if (s.mode == slot_mode::local)
         std::copy(g.control_vector, g.control_vector + control_count, s.controls);

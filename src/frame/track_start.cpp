@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "bike/world.h"
+#include "frame/demos.h"
 #include "platform/log.h"
 #include "platform/messages.h"
 #include "race/riders.h"
@@ -68,28 +69,47 @@ bool game_build_track_list(game& g)
 
 bool game_load_track(game& g, const char* name)
 {
+    const setup_settings& s = g.config.setup;
+    bike_setup setup = setup_bike_values(s);
+    rider_plan player = {0, rider_role::local, choice_name(s.bike), s.number.text, &setup};
+    track_load_request request;
+    request.verbosity = g.settings.verbosity;
+    if (!game_load_race(g, name, request, &player, 1))
+        return false;
+    if (g.config.record.index == 1)
+        game_begin_recording(g);
+    return true;
+}
+
+bool game_load_race(game& g, const char* name, const track_load_request& request, const rider_plan* riders,
+                    int count)
+{
     game_unload_track(g);
     if (!g.world || !g.loaded || !g.race)
         return false;
     const char* folder = find_folder(g, name);
     mt19937 random;
     mt19937_seed(random, track_seed());
-    track_load_request request;
-    request.verbosity = g.settings.verbosity;
     if (!track_load(*g.loaded, *g.race, folder, request, random)) {
         message_show("Can't load the track '%s'", name);
         return false;
     }
-    const setup_settings& s = g.config.setup;
-    bike_setup setup = setup_bike_values(s);
-    rider_plan player = {0, rider_role::local, choice_name(s.bike), s.number.text, &setup};
-    if (!race_place_riders(*g.loaded, *g.race, *g.world, &player, 1)) {
+    if (!race_place_riders(*g.loaded, *g.race, *g.world, riders, count)) {
         game_unload_track(g);
         return false;
     }
-    g.slots[0].bike = world_bike(*g.world, 0);
-    g.slots[0].mode = slot_mode::local;
-    g.watched_slot = 0;
+    g.watched_slot = count > 0 ? riders[0].slot : 0;
+    for (int k = count - 1; k >= 0; k--) {
+        const rider_plan& r = riders[k];
+        rider_slot& slot = g.slots[r.slot];
+        slot.bike = world_bike(*g.world, r.slot);
+        slot.mode = r.role == rider_role::local   ? slot_mode::local
+                    : r.role == rider_role::robot ? slot_mode::auto_pilot
+                                                  : slot_mode::replayed;
+        if (r.role == rider_role::local)
+            g.watched_slot = r.slot;
+    }
+    history_clear_all(*g.history);
     g.race_tic = 0;
     g.drop_tic = g.race->drop_tic;
     g.has_track = true;
@@ -98,6 +118,7 @@ bool game_load_track(game& g, const char* name)
 
 void game_unload_track(game& g)
 {
+    game_end_demos(g);
     for (rider_slot& s : g.slots) {
         if (s.bike)
             bike_destroy(*s.bike);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "frame/game.h"
+#include "race/riders.h"
 
 // Lists every track; the configuration's track setting chooses among them.
 // False when there is none.
@@ -11,6 +12,12 @@
 
 // Loads a track by its folder ("tracks/practice", '@' optional) or by its
 // name as the list shows it, for practice: the player rides alone from the
-// first start position. False (and no track) when it cannot be loaded.
+// first start position, recorded when the record setting says so. False (and
+// no track) when it cannot be loaded.
 [[nodiscard]] bool game_load_track(game& g, const char* name);
+// Loads a track for a race: every planned rider's bike on the starting gate
+// in its slot, the slot's mode from its role; the first local rider (else the
+// first rider) is watched.
+[[nodiscard]] bool game_load_race(game& g, const char* name, const track_load_request& request,
+                                  const rider_plan* riders, int count);
 void game_unload_track(game& g);

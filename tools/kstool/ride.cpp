@@ -12,6 +12,7 @@
 #include "content/content_file.h"
 #include "kstool/bike_run.h"
 #include "kstool/ride_plot.h"
+#include "kstool/ride_record.h"
 #include "race/riders.h"
 #include "race/track.h"
 #include "records/config.h"
@@ -31,6 +32,7 @@ struct ride_options {
     const char* controls = nullptr;
     const char* setup = nullptr;
     const char* plot = nullptr;
+    const char* record = nullptr; // the demo to write
     double every = 16;
     double x = NAN, z = NAN, heading = NAN; // an explicit start instead of the gate
     double laps = 0;                         // a race of this many laps; 0 practice
@@ -58,6 +60,7 @@ int parse(int argc, char** argv, ride_options& o)
                             : strcmp(a, "--controls") == 0 ? &o.controls
                             : strcmp(a, "--setup") == 0    ? &o.setup
                             : strcmp(a, "--plot") == 0     ? &o.plot
+                            : strcmp(a, "--record") == 0   ? &o.record
                                                            : nullptr;
         if (number) {
             if (i + 1 >= argc || !kstool_number(argv[++i], *number))
@@ -245,6 +248,14 @@ int ride(const ride_options& o, const table<control_line>& lines, const config_s
     if (!place(b, o, t))
         fprintf(stderr, "kstool ride: the ground was in the way at the start\n");
 
+    ride_recording recording;
+    if (o.record && !ride_record_begin(recording, o.record, t, race, *run.world, config)) {
+        race_release_world(*run.world);
+        bike_run_close(run);
+        track_unload(t);
+        race_free(race);
+        return kstool_fail(kstool_ride, "can't write the demo '%s'", o.record);
+    }
     ride_trace trace;
     int tics = int(std::lround(o.seconds * tic_rate));
     int every = int(o.every);
@@ -273,10 +284,12 @@ int ride(const ride_options& o, const table<control_line>& lines, const config_s
         const rider_timing& rider = race.riders[0];
         int position = rider.position, laps = timing_laps(race, t.timing, 0), practice_laps = rider.practice_laps;
         race_after_bikes(t, race, *run.world);
+        ride_record_tic(recording, *run.world);
         if (o.gates)
             print_passages(race, t.timing, position, laps, practice_laps);
     }
     kstool_progress_end();
+    ride_record_end(recording, *run.world, race);
     if (!status && o.plot && !ride_plot_write(trace, o.plot))
         status = kstool_fail(kstool_ride, "can't write the plot '%s'", o.plot);
     ride_trace_free(trace);
@@ -310,7 +323,7 @@ int run_ride(int argc, char** argv)
 const kstool_command kstool_ride = {
     "ride",
     "kstool ride TRACK [--bike NAME] [--seconds S] [--controls FILE] [--every N] [--setup FILE] [--plot FILE.png]"
-    " [--laps K] [--gates]",
+    " [--laps K] [--gates] [--record FILE]",
     "Rides a bike on TRACK (a track folder such as tracks/practice) for S seconds\n"
     "(default 10) from its first start position, or the middle of the ground facing\n"
     "-z when it has none, and prints CSV every N tics (default 16, 1/8 s):\n"
@@ -335,5 +348,7 @@ const kstool_command kstool_ride = {
     "Practice by default (the starting gate is down); --laps K rides a race of K\n"
     "laps, the gate dropping 13 to 15 seconds in. --gates prints \"gate P at T\"\n"
     "for every passage of timing position P and, in a race, \"lap N time T\" for\n"
-    "every lap (T in seconds); in practice a timed lap prints \"lap time T\".\n",
+    "every lap (T in seconds); in practice a timed lap prints \"lap time T\".\n"
+    "--record FILE writes the ride as a demo of one rider, as the game records it\n"
+    "(kstool demo describes and plays it).\n",
     run_ride};
