@@ -129,13 +129,12 @@ bool scan(demo_player& p, bool list, demo_summary& s)
     return true;
 }
 
-void print_summary(const demo_player& p, const demo_summary& s)
+void print_summary(const demo_summary& s)
 {
     printf("records %d states %d chat %d erode %d erosion %d script %d\n", s.records,
            s.counts[int(demo_record::states)], s.counts[int(demo_record::chat)], s.counts[int(demo_record::erode)],
            s.counts[int(demo_record::erosion)], s.counts[int(demo_record::script)]);
     printf("tics %d..%d (%.2f s)\n", int(s.first), int(s.last), (double(s.last) - s.first) * tic_seconds);
-    (void)p;
 }
 
 void print_header(const demo_player& p)
@@ -239,16 +238,22 @@ int run_demo(int argc, char** argv)
     if (!demo_open_playback(p, file))
         return kstool_fail(kstool_demo, "'%s' is missing or not a demo", o.file);
     demo_summary summary;
-    bool whole = scan(p, o.records && !o.play && !o.verify && o.dump < 0, summary);
-    if (whole && !o.play && !o.verify && o.dump < 0) {
-        print_header(p);
-        print_summary(p, summary);
-    }
+    bool whole = scan(p, false, summary);
     demo_close_playback(p);
     if (!whole)
         return 1;
-    if (!o.play && !o.verify && o.dump < 0)
+    bool playing = o.play || o.verify || o.dump >= 0;
+    if (!playing) {
+        if (!demo_open_playback(p, file))
+            return kstool_fail(kstool_demo, "'%s' went away", o.file);
+        print_header(p);
+        demo_summary listed;
+        if (o.records)
+            (void)scan(p, true, listed);
+        demo_close_playback(p);
+        print_summary(summary);
         return 0;
+    }
 
     host h;
     null_host n;
