@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "platform/sdl/sdl_host.h"
+#include "gl_bench_context.h"
 #include "render/ksgl.h"
 #include "render/matrix_stack.h"
 
@@ -15,29 +15,9 @@ namespace {
 constexpr int size = 256;
 constexpr int objects = 200; // per frame: a state change, a matrix and one quad each
 
-struct context {
-    host h;
-    bool ready = false;
-    context()
-    {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        window_request r;
-        r.width = r.height = size;
-        r.colour_bits = 24;
-        ready = sdl_host_create(h) && h.ops->window_open(h, r) && ksglInit(h) && ksglInitShaders();
-        if (ready)
-            ksglViewport(0, 0, size, size);
-    }
-    ~context()
-    {
-        ksglShutdown();
-        sdl_host_destroy(h);
-    }
-};
-
-context& gl()
+gl_bench_context& gl()
 {
-    static context c;
+    static gl_bench_context c(size);
     return c;
 }
 

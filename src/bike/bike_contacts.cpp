@@ -28,8 +28,9 @@ tyre_shape tyre_of(const wheel_contact& c)
     return t;
 }
 
-// The sliding speed the surface's friction curve is read at.
-double sliding_speed(const wheel_contact& c, int slip_function, vec3 slip)
+} // namespace
+
+double tyre_sliding_speed(const wheel_contact& c, int slip_function, vec3 slip)
 {
     double slip_length = length(slip);
     if (slip_function != 2 || slip_length < still_slip)
@@ -41,6 +42,8 @@ double sliding_speed(const wheel_contact& c, int slip_function, vec3 slip)
     double d = dot(v, slip * (1 / slip_length));
     return d < -slip_length ? -slip_length : d > slip_length ? slip_length : d;
 }
+
+namespace {
 
 void rolling_resistance(const wheel_contact& c, const surface& s, vec3 normal, double q)
 {
@@ -76,7 +79,7 @@ bool tyre_contact(bike& b, wheel_contact& c, double grip_factor, bool probe)
     store(slip, c.slip);
 
     const surface& s = ground_surface_at(ground, position.x, position.z);
-    double mu = surface_friction(s, float(sliding_speed(c, s.slip_function, slip)), s.slip_function);
+    double mu = surface_friction(s, float(tyre_sliding_speed(c, s.slip_function, slip)), s.slip_function);
     // A tube of no thickness has no give: the contact takes its stiffest law.
     double q = c.tube_radius > 0 ? std::fmin(g.depth / c.tube_radius, 1) : 1;
     double q3 = q * q * q;

@@ -72,6 +72,12 @@ void rider_mount_attach(bike& b);
 // plane of its heading, positive leaning left.
 double frame_lean_angle(dBodyID frame);
 
+// The sliding speed a tyre's friction curve is read at, for its slip
+// velocity: the slip's length, or with slip law 2 the contact's velocity
+// without the wheel's spin along the slip (within +-|slip|) once the slip is
+// 1/16 ft/s or more.
+double tyre_sliding_speed(const wheel_contact& c, int slip_function, vec3 slip);
+
 // Contacts of one bike, for the world's tic.
 bool bike_ground_contacts_run(bike& b, bool probe);
 unsigned bike_statue_contacts(bike& b);

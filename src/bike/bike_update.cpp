@@ -93,12 +93,13 @@ void bike_update(bike& b)
     ride_view v = ride_view_of(b);
     collision_timer_tic(b);
     airborne_bookkeeping(b, v, now);
-    if (!b.params.arcade) {
-        if (bike_crashed(b))
-            crash_sequence(b);
-        else
-            crash_detection(b, v);
-    }
+    // Arcade physics detects no crashes of its own, but a head-first landing
+    // or a statue still crash the rider: whatever the mode, a crash runs its
+    // course and the rider gets back on.
+    if (bike_crashed(b))
+        crash_sequence(b);
+    else if (!b.params.arcade)
+        crash_detection(b, v);
     automatic_dab(b, v);
     rider_springs(b);
     fork_update(b);

@@ -158,14 +158,17 @@ void rider_springs(bike& b)
     double dz = dot(delta, z), dy = dot(delta, y);
     double dab = b.controls.dab, lean = b.controls.lean;
 
-    double n = clamp((1 + dab) / 2 * dy - lean, -0.75, 0.75);
+    // Lean +1 (backwards) sets the rider's goal behind the seat, along the
+    // frame's +z; lean -1 ahead of it.
+    double n = clamp((1 + dab) / 2 * dy + lean, -0.75, 0.75);
     double e = dz - n;
     double k = (100 * std::fabs(e) + 600 * p.rider_zspring) * mr, c = 0.0;
     if (dz < -0.75 || dz > 0.75)
         k = c = hard_limit * mr;
     rider_spring(b, e > 0 ? -z : z, std::fabs(e), k, c);
 
-    double f = dy + 0.125 - 0.5 * dab;
+    // Held, the sit/dab control sits the rider half a foot lower.
+    double f = dy + 0.125 + 0.5 * dab;
     k = 400 * p.rider_yspring * mr;
     c = 100 * p.rider_ydamping * mr;
     if (dy > 0.5 || dy < -0.75)

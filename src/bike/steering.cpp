@@ -150,11 +150,12 @@ void arcade_steering(bike& b, const ride_view& v)
     double steer = b.controls.steer;
     dBodyID frame = part_body(b, bike_part::frame);
     vec3 at = body_position(frame), vel = body_velocity(frame);
-    // In the air and high: one second on, gravity's 16 ft included, still above the ground there.
+    // In the air and high: one second on, gravity's 16 ft included, the frame
+    // is still more than its own height at rest above the ground there.
     bool high = false;
     if (!v.front_touch && b.world->ground)
-        high = at.y + vel.y - 16 >
-               terrain_height(*b.world->ground, float(at.x + vel.x), float(at.z + vel.z));
+        high = b.m->frame_position[1] <=
+               at.y + vel.y - 16 - terrain_height(*b.world->ground, float(at.x + vel.x), float(at.z + vel.z));
     if (high) {
         steer_torque(b, 1.5 * (-centring * v.steering + p.direct_steering * steer * p.steering_strength));
         return;

@@ -19,7 +19,7 @@ struct frame_settings {
     int verbosity = 0;            // 1 --debug, 2 --super-debug
     bool practice = false;        // every robot rider is a tester
     bool warp = false;            // offline fast-forward, 100 tics a frame
-    int texture_detail = 0;       // 0..4
+    int texture_detail = 0;       // top levels dropped from large textures: the configuration's, or 0..4
     int roost_frequency = 250;    // roost density, 0..1000
     int erode = 1024;             // erosion amount times 1024
     double detail = 0.125 / 70;   // ground detail factor

@@ -64,6 +64,13 @@ struct video_mode_entry {
 };
 constexpr int video_mode_windowed = 1;
 
+// How the loaded race is run; a restart keeps them.
+struct race_rules {
+    int32_t race_duration = 0; // tics of the time limit; 0 for laps only
+    int32_t extra_laps = 0;    // laps after the time limit, or the laps of a race of laps only
+    bool practice = true;      // no race parameters: laps are timed, nobody finishes
+};
+
 // The keys of playback and view, bound from the configuration.
 struct view_keys {
     uint32_t pause, step, rewind, skip, prev, next, console, screenshot;
@@ -101,6 +108,7 @@ struct game {
     physics_world* world = nullptr; // from start-up to shutdown
     track* loaded = nullptr;        // the track record (loaded or not), from start-up to shutdown
     race_state* race = nullptr;     // its race
+    race_rules rules;               // of the loaded race, and of the next load
     table<track_entry> tracks;      // the track list, sorted by display name
     table<const char*> track_folders; // the track setting's values
     bool stock_physics = false;     // the collision shapes are the shipped ones (servers require it)

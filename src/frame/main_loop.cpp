@@ -12,6 +12,7 @@
 #include "platform/messages.h"
 #include "platform/log.h"
 #include "render/ksgl.h"
+#include "render/texture.h"
 
 namespace {
 
@@ -102,6 +103,7 @@ void draw_frame(game& g, int width, int height)
     g.window_height = height;
     if (!g.gl)
         return;
+    texture_update_animations(g.race_tic);
     ksglViewport(0, 0, width, height);
     ksglClear(gl_color_buffer_bit | gl_depth_buffer_bit);
 }

@@ -22,6 +22,7 @@
 #include "platform/messages.h"
 #include "records/config_file.h"
 #include "render/ksgl.h"
+#include "render/texture.h"
 
 namespace {
 
@@ -139,6 +140,8 @@ int shutdown(game& g, shutdown_from from)
     file_index_free();
     log_printf("Freeing memory (4)\n");
     log_printf("Deleting textures\n");
+    if (g.gl)
+        texture_cleanup(true);
     log_printf("Deleting models\n");
     shape_cache_free();
     if (g.gl)
@@ -159,6 +162,7 @@ void take_configured_settings(game& g)
     g.settings.width = c.xres;
     g.settings.height = c.yres;
     g.settings.roost_frequency = int(c.roost_density.value);
+    g.settings.texture_detail = texture_forced_reduction_limit - int(c.model_texture_detail.value);
     if (c.ground_detail.value > 0)
         g.settings.detail = 0.125 / c.ground_detail.value;
     messages().visible_limit = c.message_lines;
@@ -262,6 +266,9 @@ int frame_main(int argc, const char* const* argv, host& h)
             log_close();
             return 1;
         }
+        texture_set_forced_reduction(g.settings.texture_detail);
+        texture_set_compression(g.config.texture_compress.index);
+        texture_set_verbosity(g.settings.verbosity);
     }
 
     // The window stays responsive while the content is listed.

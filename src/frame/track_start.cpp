@@ -12,6 +12,7 @@
 #include "platform/messages.h"
 #include "race/riders.h"
 #include "race/track.h"
+#include "render/texture.h"
 
 namespace {
 
@@ -72,32 +73,47 @@ bool game_load_track(game& g, const char* name)
     const setup_settings& s = g.config.setup;
     bike_setup setup = setup_bike_values(s);
     rider_plan player = {0, rider_role::local, choice_name(s.bike), s.number.text, &setup};
-    track_load_request request;
-    request.verbosity = g.settings.verbosity;
-    if (!game_load_race(g, name, request, &player, 1))
+    track_load_request rules;
+    rules.race_duration = g.rules.race_duration;
+    rules.extra_laps = g.rules.extra_laps;
+    rules.practice = g.rules.practice;
+    if (!game_load_race(g, name, rules, &player, 1))
         return false;
     if (g.config.record.index == 1)
         game_begin_recording(g);
     return true;
 }
 
-bool game_load_race(game& g, const char* name, const track_load_request& request, const rider_plan* riders,
-                    int count)
+bool game_load_race(game& g, const char* name, const track_load_request& rules, const rider_plan* riders, int count)
 {
-    game_unload_track(g);
     if (!g.world || !g.loaded || !g.race)
         return false;
-    const char* folder = find_folder(g, name);
+    // The recording takes the riders' last states before their bikes go.
+    game_end_demos(g);
+    // The name may be the loaded track's own folder, which the load rewrites.
+    char folder[track_folder_size];
+    snprintf(folder, sizeof folder, "%s", find_folder(g, name));
+    // The load frees every bike before it makes the riders' anew.
+    for (rider_slot& s : g.slots)
+        s = rider_slot{};
+    g.has_track = false;
     mt19937 random;
     mt19937_seed(random, track_seed());
+    if (g.gl)
+        texture_new_generation();
+    track_load_request request = rules;
+    request.verbosity = g.settings.verbosity;
+    if (g.gl)
+        request.texture_memory = texture_memory;
+    request.world = g.world;
+    request.riders = riders;
+    request.rider_count = count;
     if (!track_load(*g.loaded, *g.race, folder, request, random)) {
         message_show("Can't load the track '%s'", name);
-        return false;
-    }
-    if (!race_place_riders(*g.loaded, *g.race, *g.world, riders, count)) {
         game_unload_track(g);
         return false;
     }
+    g.rules = {request.race_duration, request.extra_laps, request.practice};
     g.watched_slot = count > 0 ? riders[0].slot : 0;
     for (int k = count - 1; k >= 0; k--) {
         const rider_plan& r = riders[k];
@@ -113,7 +129,19 @@ bool game_load_race(game& g, const char* name, const track_load_request& request
     g.race_tic = 0;
     g.drop_tic = g.race->drop_tic;
     g.has_track = true;
+    if (g.gl) {
+        // What the new track did not ask for goes.
+        texture_cleanup(false);
+        message_show("%d MB texture memory used", int(texture_memory() >> 20));
+    }
     return true;
+}
+
+bool game_restart_race(game& g)
+{
+    if (!g.has_track || !g.loaded || !g.loaded->loaded)
+        return false;
+    return game_load_track(g, g.loaded->folder);
 }
 
 void game_unload_track(game& g)

@@ -29,6 +29,16 @@ void draw(const char* text)
 
 progress_state& progress() { return the_progress; }
 
+void progress_reset()
+{
+    progress_state& p = the_progress;
+    p.last_draw = 0;
+    p.dots = 0;
+    p.longest = 0;
+    p.longest_message[0] = 0;
+    p.showing[0] = 0;
+}
+
 void progress_begin(const char* message)
 {
     the_progress.dots = 0;

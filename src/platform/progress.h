@@ -14,6 +14,8 @@ struct progress_state {
 };
 
 progress_state& progress();
+// Forgets the longest delay and what was showing: a new load measures its own.
+void progress_reset();
 
 void progress_begin(const char* message);
 void progress_step(const char* message);

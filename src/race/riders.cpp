@@ -3,11 +3,40 @@
 #include "platform/log.h"
 #include "platform/progress.h"
 
+namespace {
+
+// Where a fallen rider is turned towards when nothing better is known: the
+// gate of its next timing entry.
+bool next_gate_target(const bike& b, void* user, double out[3])
+{
+    const race_state& race = *static_cast<const race_state*>(user);
+    const timing_gates* t = race.gates;
+    if (!t || t->gates.count == 0 || t->first_lap.count == 0 || t->normal_lap.count == 0 || b.slot < 0 ||
+        b.slot >= race_rider_limit)
+        return false;
+    const timing_gate& g = t->gates[size_t(timing_entry_gate(*t, race.riders[b.slot].position))];
+    for (int k = 0; k < 3; k++)
+        out[k] = g.centre[k];
+    return true;
+}
+
+// A timed race that this rider has finished: its crossing of a finish line
+// came after the leader's last lap.
+bool finished_timed_race(const bike& b, void* user)
+{
+    const race_state& race = *static_cast<const race_state*>(user);
+    return race.race_duration > 0 && b.slot >= 0 && b.slot < race_rider_limit && race.riders[b.slot].finished;
+}
+
+} // namespace
+
 bool race_place_riders(track& t, race_state& race, physics_world& w, const rider_plan* riders, int count)
 {
     progress_begin("Loading bikes");
     w.ground = &t.ground;
     w.statues = &t.statues;
+    race.gates = &t.timing;
+    w.race = {next_gate_target, finished_timed_race, &race};
     w.race_tic = race.race_tic;
     w.drop_tic = race.drop_tic;
     for (int k = 0; k < count; k++) {
@@ -55,8 +84,17 @@ void race_after_bikes(track& t, race_state& race, physics_world& w)
     start_gate_statues_pose(t.statues, t.timing);
 }
 
+void race_free_bikes(physics_world& w)
+{
+    log_printf("Deallocating bikes\n");
+    for (bike& b : w.bikes)
+        bike_destroy(b);
+    log_printf("Finished deallocating bikes\n");
+}
+
 void race_release_world(physics_world& w)
 {
     w.ground = nullptr;
     w.statues = nullptr;
+    w.race = {};
 }

@@ -5,19 +5,15 @@
 #include "bike/world.h"
 #include "race/track.h"
 
-struct rider_plan {
-    int slot;
-    rider_role role;
-    const char* model;        // catalogue name (the catalogue's fallback applies)
-    const char* number;       // the rider's number, up to 7 characters
-    const bike_setup* setup;  // nullptr: a new bike's parameters
-};
-
-// Points the world at the track's ground and statues, then creates and places
-// one bike per rider: rider k on start position k (rows behind when there are
-// more riders than positions). False when a bike cannot be made.
+// Points the world at the track's ground, statues and race, then creates and
+// places one bike per rider: rider k on start position k (rows behind when
+// there are more riders than positions). False when a bike cannot be made.
+// The track load calls it; tools that build their own world may too.
 [[nodiscard]] bool race_place_riders(track& t, race_state& race, physics_world& w, const rider_plan* riders,
                                      int count);
+
+// Every bike of the world freed ("Deallocating bikes").
+void race_free_bikes(physics_world& w);
 
 // After the bike update of a tic: every present rider's gate passage, the
 // starting gate's fall and the gate statues' pose.

@@ -151,6 +151,17 @@ void start_gate_statues_pose(statue_set& set, const timing_gates& gates)
     }
 }
 
+void start_gates_raise(statue_set& set, timing_gates& gates)
+{
+    for (start_position& p : gates.starts) {
+        p.raise = 1;
+        p.speed = 0;
+    }
+    for (statue& s : set.items)
+        s.last_contact_tic = -1;
+    start_gate_statues_pose(set, gates);
+}
+
 void start_gate_contact_tics(const statue_set& set, const timing_gates& gates, int32_t* out)
 {
     for (size_t i = 0; i < gates.starts.count; i++) {

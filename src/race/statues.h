@@ -26,6 +26,9 @@ void statues_read(statue_set& set, table<statue_names>& names, content_file* f, 
 void start_gate_statues_add(statue_set& set, table<statue_names>& names, timing_gates& gates, const terrain& ground);
 // Turns each gate statue to its start position's raise (1 up .. 0 down).
 void start_gate_statues_pose(statue_set& set, const timing_gates& gates);
+// Every gate up and still, every statue untouched, for a new race on the
+// same ground.
+void start_gates_raise(statue_set& set, timing_gates& gates);
 
 // The contact tics of the gate statues, in start-position order, for the
 // gates' fall; out must hold gates.starts.count entries.

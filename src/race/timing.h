@@ -74,6 +74,7 @@ struct race_state {
     bool practice;         // loaded without race parameters: every lap is a practice lap
     rider_timing riders[race_rider_limit];
     table<running_order_entry> order;
+    const timing_gates* gates = nullptr; // the loaded track's, once riders are placed
 };
 
 // --- The file ---

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -45,11 +46,12 @@ bool read_starting_gate(timing_gates& t, content_file* f)
             const char* name = i + 4 < n ? names[i] : defaults[i];
             snprintf(fields[i], race_name_size, "%s", strcmp(name, "null") == 0 ? "" : name);
         }
-        const float pi = 3.14159265358979f;
-        while (s.angle > pi)
-            s.angle -= 2 * pi;
-        while (s.angle < -pi)
-            s.angle += 2 * pi;
+        // A number that is not finite is no position; any finite angle turns
+        // into -pi .. pi by a remainder, however large it was written.
+        if (!std::isfinite(s.position[0]) || !std::isfinite(s.position[1]) || !std::isfinite(s.position[2]) ||
+            !std::isfinite(s.angle))
+            return false;
+        s.angle = float(std::remainder(double(s.angle), 2 * 3.14159265358979323846));
         s.raise = 1;
         s.statue = -1;
         if (!table_push(t.starts, s))

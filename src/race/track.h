@@ -3,6 +3,10 @@
 // ride the same track. Also the catalogue of all tracks the content holds.
 #pragma once
 
+#include "bike/params.h"
+#include "bike/world.h"
+#include <cstdint>
+
 #include "race/lighting.h"
 #include "race/statues.h"
 #include "race/timing.h"
@@ -37,17 +41,34 @@ struct track {
     sha1_digest fingerprint = {};
 };
 
+// One rider of a load: who rides which bike from which slot.
+struct rider_plan {
+    int slot;
+    rider_role role;
+    const char* model;        // catalogue name (the catalogue's fallback applies)
+    const char* number;       // the rider's number, up to 7 characters
+    const bike_setup* setup;  // nullptr: a new bike's parameters
+};
+
 struct track_load_request {
     int32_t race_duration = 0; // tics; 0 for a race of laps only
     int32_t extra_laps = 0;
-    bool practice = true;      // no race parameters: every lap a practice lap
+    bool practice = true;      // no race parameters: every lap a practice lap, the race never ends
+    bool reload = false;       // read the folder again even when it is the one loaded
     int verbosity = 0;
+    physics_world* world = nullptr;     // its bikes are freed and the riders' made in it; none: no bikes
+    const rider_plan* riders = nullptr; // rider k stands on start position k (rows behind past the last)
+    int rider_count = 0;
+    // Bytes of texture memory in use, for the verbose loading lines; the
+    // renderer's counter in the game, nullptr where nothing draws.
+    uint64_t (*texture_memory)() = nullptr;
 };
 
-// Loads a track folder in its order (the ground first; a broken ground leaves
-// no track loaded) and resets the race. A practice load drops the starting
-// gate at once; a race drops it 13 to 15 seconds in. The riders' bikes are
-// placed by the caller afterwards, against the track's ground and statues.
+// Loads a track folder in its order: the race reset (the gate drops 13 to 15
+// seconds in, practice included), the ground first (a broken ground leaves no
+// track loaded), the objects, then the riders on the starting gate. Loading
+// the folder that is loaded keeps its ground as it is (ruts and all) and
+// reads none of its files again, unless the request asks for a reload.
 [[nodiscard]] bool track_load(track& t, race_state& race, const char* folder, const track_load_request& request,
                               mt19937& random);
 void track_unload(track& t);

@@ -2,8 +2,10 @@
 #include <cstring>
 
 #include "content/content_file.h"
+#include "content/process_memory.h"
 #include "platform/log.h"
 #include "platform/progress.h"
+#include "race/riders.h"
 #include "race/track.h"
 #include "terrain/terrain_load.h"
 
@@ -24,41 +26,37 @@ content_file* open_track_file(const char* folder, const char* file)
     return track_file_name(name, sizeof name, folder, file) ? content_open(name, "rb") : nullptr;
 }
 
-} // namespace
-
-bool track_load(track& t, race_state& race, const char* folder, const track_load_request& request, mt19937& random)
+// At verbose level 1: how much texture memory a stage of the load left in use.
+void log_texture_memory(const track_load_request& request, const char* stage)
 {
-    progress_begin("Resetting...");
-    log_printf("Resetting\n");
-    race_reset(race, request.race_duration, request.extra_laps, random);
-    race.practice = request.practice;
-    if (request.practice) {
-        // Practice has no end: nobody finishes, the gate is down from the start.
-        race.drop_tic = 0;
-        race.total_laps = race.halfway_lap = laps_unknown;
-    }
-    if (folder[0] == '@')
-        folder++;
-    track_unload(t);
-    snprintf(t.folder, sizeof t.folder, "%s", folder);
+    if (request.verbosity >= 1 && request.texture_memory)
+        log_printf("%lu bytes texture memory used after %s creation\n", (unsigned long)request.texture_memory(), stage);
+}
 
+// The files of the folder, from the fingerprint's scan to the cameras. False
+// when the ground cannot be read: nothing of the folder stays.
+bool read_folder(track& t, const char* folder, const track_load_request& request)
+{
+    int verbosity = request.verbosity;
+    snprintf(t.folder, sizeof t.folder, "%s", folder);
     progress_begin("Scanning");
     sha1_state digest;
     sha1_init(digest);
     for (const char* file : {"terrain.hf", "terrain.png", "texturelist", "tilemap", "tileinfo", "nofrills.js"})
         feed_file(digest, folder, file);
-    if (request.verbosity >= 1)
+    if (verbosity >= 1)
         log_printf("Loading '%s'\n", folder);
 
     lighting_load(t.light, folder);
     progress_begin("Loading terrain");
-    if (!terrain_load(t.ground, folder, request.verbosity)) {
+    if (!terrain_load(t.ground, folder, verbosity)) {
         track_unload(t);
         return false;
     }
+    log_texture_memory(request, "hf");
 
     if (content_file* f = open_track_file(folder, "timing_gates")) {
-        (void)timing_gates_read(t.timing, f, request.verbosity);
+        (void)timing_gates_read(t.timing, f, verbosity);
         content_close(f);
         feed_file(digest, folder, "timing_gates");
     }
@@ -71,11 +69,13 @@ bool track_load(track& t, race_state& race, const char* folder, const track_load
         flaggers_read(t.flag, t.billboards, f, t.ground, int(t.timing.gates.count));
         content_close(f);
     }
+    log_texture_memory(request, "flagger");
     progress_begin("Loading billboards");
     if (content_file* f = open_track_file(folder, "billboards")) {
         billboards_read(t.billboards, f, t.ground);
         content_close(f);
     }
+    log_texture_memory(request, "billboard");
     progress_begin("Loading statues");
     if (content_file* f = open_track_file(folder, "statues")) {
         statues_read(t.statues, t.statue_files, f, t.ground);
@@ -86,6 +86,7 @@ bool track_load(track& t, race_state& race, const char* folder, const track_load
     if (!statue_grid_build(t.statues, t.ground.extent))
         log_printf("Out of memory for the statue grid: statues will not collide\n");
     progress_begin("Loading map");
+    log_texture_memory(request, "statue");
     char map[1100];
     if (track_file_name(map, sizeof map, folder, "map.png")) {
         if (content_file* f = content_open(map, "rb")) {
@@ -96,13 +97,54 @@ bool track_load(track& t, race_state& race, const char* folder, const track_load
     statue_models_digest(t.statue_files, digest);
     t.fingerprint = sha1_final(digest);
     if (content_file* f = open_track_file(folder, "cameras")) {
-        cameras_read(t.cameras, f, t.ground, request.verbosity);
+        cameras_read(t.cameras, f, t.ground, verbosity);
         content_close(f);
     }
-    running_order_update(race, t.timing);
+    return true;
+}
+
+} // namespace
+
+bool track_load(track& t, race_state& race, const char* folder, const track_load_request& request, mt19937& random)
+{
+    progress_reset();
+    progress_begin("Resetting...");
+    log_printf("Resetting\n");
+    progress_begin("Remembering lines");
+    if (request.world) {
+        progress_begin("Cleaning up");
+        race_free_bikes(*request.world);
+    }
+
+    race_reset(race, request.race_duration, request.extra_laps, random);
+    race.practice = request.practice;
+    // Practice has no end: nobody finishes however many laps are ridden.
+    if (request.practice)
+        race.total_laps = race.halfway_lap = laps_unknown;
+
+    if (folder[0] == '@')
+        folder++;
+    bool same = t.loaded && !request.reload && strcmp(t.folder, folder) == 0;
+    if (!same) {
+        if (request.world)
+            race_release_world(*request.world);
+        track_unload(t);
+        if (!read_folder(t, folder, request))
+            return false;
+    }
     t.loaded = true;
-    progress_state& p = progress();
+
+    if (request.world && !race_place_riders(t, race, *request.world, request.riders, request.rider_count)) {
+        race_free_bikes(*request.world);
+        race_release_world(*request.world);
+        track_unload(t);
+        return false;
+    }
+    running_order_update(race, t.timing);
+    start_gates_raise(t.statues, t.timing);
+    const progress_state& p = progress();
     log_printf("Max loading delay was %f (%s)\n", p.longest, p.longest_message);
+    tune_process_memory();
     return true;
 }
 

@@ -19,30 +19,75 @@ constexpr int path_size = 1024;
 constexpr int tileinfo_line_size = 1024;
 constexpr int texturelist_line_size = 1024;
 
+constexpr int size_shift_limit = 12; // 8,193 samples a side: the largest ground a track can use
+
 // Reads the samples of a terrain.hf whose header said they follow inline,
-// two bytes each, least significant first.
-bool read_inline_samples(content_file* hf, uint16_t* samples, size_t count)
+// two bytes each, least significant first. The block grows only as the bytes
+// arrive, so that a header claiming a huge grid costs nothing before its
+// samples are there. nullptr when the file ends early.
+uint16_t* read_inline_samples(content_file* hf, size_t count)
 {
     const size_t chunk = 65536;
     uint8_t bytes[chunk * 2];
+    uint16_t* samples = nullptr;
+    size_t room = 0;
     for (size_t done = 0; done < count;) {
         size_t want = count - done < chunk ? count - done : chunk;
-        if (content_read(hf, bytes, int32_t(want * 2)) != int32_t(want * 2))
-            return false;
+        if (content_read(hf, bytes, int32_t(want * 2)) != int32_t(want * 2)) {
+            free_tracked(samples);
+            return nullptr;
+        }
+        if (done + want > room) {
+            size_t grown = room * 2 > done + want ? room * 2 : done + want;
+            grown = grown < count ? grown : count;
+            void* bigger = realloc_tracked(samples, grown * sizeof(uint16_t));
+            if (!bigger) {
+                free_tracked(samples);
+                return nullptr;
+            }
+            samples = static_cast<uint16_t*>(bigger);
+            room = grown;
+        }
         for (size_t k = 0; k < want; k++)
             samples[done + k] = uint16_t(bytes[2 * k] | bytes[2 * k + 1] << 8);
         done += want;
         progress_step("Loading heights");
     }
-    return true;
+    return samples;
 }
 
-void log_sample_digest(const uint16_t* samples, size_t count)
+// The bytes the tilemap holds, counted up to `wanted` a chunk at a time: a
+// ground without samples of its own is only as real as its tilemap. -1 (and
+// the message) when there is no tilemap.
+int64_t tilemap_bytes(const char* folder, int64_t wanted)
+{
+    char name[path_size];
+    content_file* f = track_file_name(name, sizeof name, folder, "tilemap") ? content_open(name, "rb") : nullptr;
+    if (!f) {
+        message_show("Can't open '%.950s'", name);
+        return -1;
+    }
+    uint8_t chunk[65536];
+    int64_t got = 0;
+    while (got < wanted) {
+        int64_t want = wanted - got < int64_t(sizeof chunk) ? wanted - got : int64_t(sizeof chunk);
+        int32_t n = content_read(f, chunk, int32_t(want));
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    content_close(f);
+    return got;
+}
+
+// The digest of the samples the heights were made of, sample by sample.
+template <typename Sample> void log_sample_digest(size_t count, Sample sample)
 {
     sha1_state s;
     sha1_init(s);
     for (size_t i = 0; i < count; i++) {
-        uint8_t pair[2] = {uint8_t(samples[i]), uint8_t(samples[i] >> 8)};
+        uint16_t v = sample(i);
+        uint8_t pair[2] = {uint8_t(v), uint8_t(v >> 8)};
         sha1_update(s, std::span<const uint8_t>(pair, 2));
     }
     char hex[sha1_hex_length + 1];
@@ -70,51 +115,70 @@ bool track_file_name(char* out, size_t size, const char* folder, const char* fil
 bool terrain_load_heights(terrain& t, content_file* hf, const char* folder, int verbosity)
 {
     progress_begin("Loading heights");
+    t = terrain{};
     int size_shift = 0;
     float spacing = 0, low = 0, high = 0;
-    if (content_scanf(hf, "%d %f %f %f ", &size_shift, &spacing, &low, &high) != 4 ||
-        !terrain_create(t, size_shift, spacing) || !std::isfinite(low) || !std::isfinite(high)) {
+    if (content_scanf(hf, "%d %f %f %f ", &size_shift, &spacing, &low, &high) != 4 || size_shift < 0 ||
+        size_shift > size_shift_limit || !(spacing > 0) || !std::isfinite(spacing) || !std::isfinite(low) ||
+        !std::isfinite(high)) {
+        message_show("Bad height field parameters");
+        return fail(t, "Error reading heights");
+    }
+    int side = (1 << (size_shift + 1)) + 1, tiles = 1 << size_shift;
+    size_t count = size_t(side) * size_t(side);
+
+    // The samples first, from the file or its picture; the grid is made only
+    // once they are known to be there.
+    uint16_t* samples = nullptr;
+    grey16_image image;
+    char png[path_size];
+    if (content_getc(hf) == ':') {
+        samples = read_inline_samples(hf, count);
+        if (!samples)
+            return fail(t, "Error reading heights");
+    } else if (!track_file_name(png, sizeof png, folder, "terrain.png") || !png_read_grey16(png, image) ||
+               image.width <= 0 || image.height <= 0) {
+        grey16_image_free(image);
+        // Flat ground at the lowest height: its tilemap must be whole.
+        int64_t wanted = int64_t(tiles) * tiles, got = tilemap_bytes(folder, wanted);
+        if (got < 0)
+            return fail(t, "Error reading heights");
+        if (got < wanted) {
+            message_show("Error reading tilemap: %d of %d bytes", int(got), int(wanted));
+            return fail(t, "Error reading heights");
+        }
+    }
+    if (!terrain_create(t, size_shift, spacing)) {
+        free_tracked(samples);
+        grey16_image_free(image);
         message_show("Bad height field parameters");
         return fail(t, "Error reading heights");
     }
     t.min_height = low;
     t.max_height = high;
-    size_t count = size_t(t.samples_per_side) * size_t(t.samples_per_side);
-    auto* samples = static_cast<uint16_t*>(alloc(count * sizeof(uint16_t)));
-    if (!samples)
-        return fail(t, "Error reading heights");
-
-    bool read = true;
-    if (content_getc(hf) == ':') {
-        read = read_inline_samples(hf, samples, count);
-        if (read)
-            terrain_set_samples(t, samples, t.samples_per_side, t.samples_per_side);
-    } else {
-        char png[path_size];
-        grey16_image image;
-        if (track_file_name(png, sizeof png, folder, "terrain.png") && png_read_grey16(png, image) &&
-            image.width > 0 && image.height > 0) {
-            terrain_set_samples(t, image.samples, image.width, image.height);
-            // The digest covers what the heights were made of: the picture's samples.
-            for (size_t i = 0; i < count; i++) {
-                size_t row = i / size_t(t.samples_per_side), col = i % size_t(t.samples_per_side);
+    if (samples) {
+        terrain_set_samples(t, samples, side, side);
+        if (verbosity >= 2)
+            log_sample_digest(count, [&](size_t i) { return samples[i]; });
+        free_tracked(samples);
+    } else if (image.samples) {
+        terrain_set_samples(t, image.samples, image.width, image.height);
+        // The digest covers what the heights were made of: the picture's
+        // samples, its edge repeated where it is smaller than the grid.
+        if (verbosity >= 2)
+            log_sample_digest(count, [&](size_t i) {
+                size_t row = i / size_t(side), col = i % size_t(side);
                 size_t r = row < size_t(image.height) ? row : size_t(image.height) - 1;
                 size_t c = col < size_t(image.width) ? col : size_t(image.width) - 1;
-                samples[i] = image.samples[r * size_t(image.width) + c];
-            }
-        } else {
-            for (size_t i = 0; i < count; i++) {
-                t.heights[i] = t.min_height;
-                samples[i] = 0;
-            }
-        }
+                return image.samples[r * size_t(image.width) + c];
+            });
         grey16_image_free(image);
+    } else {
+        for (size_t i = 0; i < count; i++)
+            t.heights[i] = t.min_height;
+        if (verbosity >= 2)
+            log_sample_digest(count, [](size_t) { return uint16_t(0); });
     }
-    if (read && verbosity >= 2)
-        log_sample_digest(samples, count);
-    free_tracked(samples);
-    if (!read)
-        return fail(t, "Error reading heights");
     terrain_keep_loaded(t);
     progress_done("Loading heights");
     return true;

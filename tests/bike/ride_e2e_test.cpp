@@ -2,6 +2,7 @@
 // each checked against physics a rider knows rather than exact numbers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -36,9 +37,13 @@ struct ride_tool : ::testing::Test {
         write_file_text(home / name, text);
         return home / name;
     }
-    // kstool ride on the practice ground; every tic a row unless told.
+    // kstool ride on the practice ground; every tic a row unless told. The
+    // starting gate is up for the first 13 to 15 seconds: unless told where,
+    // the bike starts on the open ground just past it, facing the course.
     std::vector<row> ride(std::vector<std::string> args)
     {
+        if (std::find(args.begin(), args.end(), "--x") == args.end())
+            args.insert(args.begin(), {"--x", "400", "--z", "720"});
         args.insert(args.begin(), {"ride", "tracks/practice", "--every", "1"});
         process_result r = kstool(args);
         EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -105,6 +110,21 @@ TEST_F(ride_tool, full_throttle_climbs_the_gears_and_the_classes_differ)
     EXPECT_LT(yz, 6);
     EXPECT_GT(rs50, 2 * yz);
     EXPECT_LE(big, yz + 0.25);
+}
+
+// Lean +1 puts the rider's weight back: wide open, the front comes up higher
+// than with the weight forward.
+TEST_F(ride_tool, leaning_back_lifts_the_front_higher_than_leaning_forward)
+{
+    auto highest_pitch = [&](const char* lean) {
+        std::vector<row> rows =
+            ride({"--controls", file("lean", std::string("0 0 1 0 0 0 0 0 0 ") + lean + "\n"), "--seconds", "4"});
+        double most = -90;
+        for (const row& w : rows)
+            most = std::fmax(most, w.pitch);
+        return most;
+    };
+    EXPECT_GT(highest_pitch("1"), highest_pitch("-1") + 0.25);
 }
 
 TEST_F(ride_tool, both_brakes_from_forty_stop_short_without_a_stoppie)
@@ -174,7 +194,9 @@ TEST_F(ride_tool, a_steady_steer_leans_the_bike_and_traces_a_circle)
 TEST_F(ride_tool, riding_into_the_steep_face_crashes_and_the_rider_gets_back_on)
 {
     std::string start[] = {"--x", "600", "--z", "512", "--heading", "-90"}; // facing +x, 160 ft from the face
-    std::vector<std::string> args = {"--controls", full_throttle(), "--setup", file("normal", "arcade=No\n"),
+    // Without the realign aid, which would turn the standing bike towards the next gate.
+    std::vector<std::string> args = {"--controls", full_throttle(), "--setup",
+                                     file("normal", "arcade=No\nauto_align=No\n"),
                                      "--seconds", "25"};
     args.insert(args.end(), std::begin(start), std::end(start));
     std::vector<row> rows = ride(args);

@@ -61,6 +61,13 @@ TEST_F(timing_file, starting_gate_lines)
     EXPECT_STREQ(t.starts[0].texture, "");
     EXPECT_STREQ(t.starts[0].shape, "@startgate.shp");
     EXPECT_NEAR(t.starts[0].angle, 7 - 2 * 3.14159265f, 1e-5f); // wrapped into -pi..pi
+
+    // However large, an angle is brought into -pi..pi at once.
+    ASSERT_EQ(read("startinggate:\n[1 2 3] 1e30\n[1 2 3] -3.4e38\n" + gates), 3);
+    for (const start_position& p : t.starts) {
+        EXPECT_GE(p.angle, -3.14159266f);
+        EXPECT_LE(p.angle, 3.14159266f);
+    }
 }
 
 TEST_F(timing_file, broken_files_leave_no_timing)
@@ -73,6 +80,9 @@ TEST_F(timing_file, broken_files_leave_no_timing)
         {"gates:\n" + gates, "no checkpoints"},
         {"startinggate:\n[1 2] 3\n" + gates, "a short start line"},
         {"startinggate:\n" + many + gates, "161 start positions"},
+        {"startinggate:\n[1 2 3] inf\n" + gates, "an infinite angle"},
+        {"startinggate:\n[1 2 3] nan\n" + gates, "an angle that is not a number"},
+        {"startinggate:\n[1 -inf 3] 0\n" + gates, "an infinite position"},
         {"checkpoints:\n10 [1 0 2] [0 0 -1]\nlaps:\n", "no firstlap"},
         {"checkpoints:\n10 [1 0 2] [0 0 -1]\nfirstlap:\n0 0 0\n", "no normallap"},
         {"checkpoints:\nfirstlap:\n0 0 0\nnormallap:\n0 0 0\n", "no gates"},

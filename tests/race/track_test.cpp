@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "content/file_index.h"
 #include "platform/alloc.h"
 #include "platform/log.h"
+#include "platform/progress.h"
+#include "race/riders.h"
 #include "race/track.h"
 #include "support/content_roots.h"
 #include "support/process.h"
@@ -47,7 +51,13 @@ struct track_folders : content_roots_test {
         put(folder, "texturelist", "dirt.png\n");
         put(folder, "tilemap", std::string(4, '\0'));
     }
-    bool load(const char* folder) { return track_load(*t, *race, folder, track_load_request{}, random); }
+    // Read afresh every time: the tests change files between loads.
+    bool load(const char* folder)
+    {
+        track_load_request request;
+        request.reload = true;
+        return track_load(*t, *race, folder, request, random);
+    }
     std::string fingerprint()
     {
         char hex[sha1_hex_length + 1];
@@ -65,7 +75,10 @@ TEST_F(track_folders, the_least_folder_loads_with_defaults)
     EXPECT_EQ(t->timing.gates.count, 0u);
     EXPECT_EQ(t->billboards.count, size_t(roost_billboard_pool));
     EXPECT_EQ(t->cameras.list.count, 0u);
-    EXPECT_EQ(race->drop_tic, 0); // practice: the gate is down from the start
+    // Practice too waits for the gate, and never ends.
+    EXPECT_GE(race->drop_tic, 13 * 128);
+    EXPECT_LT(race->drop_tic, 15 * 128);
+    EXPECT_EQ(race->total_laps, laps_unknown);
     track_load_request race_request;
     race_request.practice = false;
     race_request.extra_laps = 3;
@@ -161,8 +174,23 @@ TEST_F(track_folders, loading_order_and_a_clean_teardown)
             {
                 std::unique_ptr<track> tr(new track);
                 std::unique_ptr<race_state> r(new race_state{});
-                if (!track_load(*tr, *r, "tracks/a", track_load_request{}, random))
+                std::unique_ptr<physics_world> w(new physics_world);
+                if (!physics_world_create(*w))
+                    exit(4);
+                rider_plan rider = {};
+                rider.role = rider_role::local;
+                rider.model = "yz250f(2017)";
+                rider.number = "1";
+                track_load_request request;
+                request.world = w.get();
+                request.riders = &rider;
+                request.rider_count = 1;
+                // The second load of the same folder keeps its ground.
+                if (!track_load(*tr, *r, "tracks/a", request, random) || !track_load(*tr, *r, "tracks/a", request, random))
                     exit(2);
+                race_release_world(*w);
+                physics_world_destroy(*w);
+                shape_cache_free();
                 track_unload(*tr);
                 race_free(*r);
             }
@@ -173,13 +201,38 @@ TEST_F(track_folders, loading_order_and_a_clean_teardown)
         ::testing::ExitedWithCode(0), "");
     std::string text = read_file_text(log);
     size_t at = 0;
-    for (const char* line : {"Resetting\n", "Scanning\n", "Loading terrain\n", "Loading heights\n", "Loading tileinfo\n",
-                             "Loading tilemap\n", "Loading flaggers\n", "Loading billboards\n", "Loading map\n",
-                             "Max loading delay was ", "Deallocating track\n", "Finished deallocating track\n"}) {
+    for (const char* line :
+         {"Resetting\n", "Remembering lines\n", "Cleaning up\n", "Deallocating bikes\n", "Finished deallocating bikes\n",
+          "Scanning\n", "Loading terrain\n", "Loading heights\n", "Loading tileinfo\n", "Loading tilemap\n",
+          "Loading flaggers\n", "Loading billboards\n", "Loading map\n", "Loading bikes\n", "Max loading delay was ",
+          "Resetting\n", "Remembering lines\n", "Cleaning up\n", "Deallocating bikes\n", "Finished deallocating bikes\n",
+          "Loading bikes\n", "Max loading delay was ", "Deallocating track\n", "Finished deallocating track\n"}) {
         size_t found = text.find(std::string("] ") + line, at);
         ASSERT_NE(found, std::string::npos) << line << "\n" << text;
         at = found;
     }
+}
+
+TEST_F(track_folders, the_loaded_folder_again_keeps_its_ground_and_starts_a_new_race)
+{
+    minimal("tracks/a");
+    put("tracks/a", "timing_gates", "startinggate:\n[2 0 2] 0\ncheckpoints:\n9 [1 0 1] [0 0 -1]\n9 [2 0 2] [0 0 -1]\n"
+                                    "9 [3 0 3] [0 0 -1]\nfirstlap:\n0 1 2\nnormallap:\n0 1 2\n");
+    ASSERT_TRUE(load("tracks/a"));
+    t->ground.heights[0] = 77; // a rut
+    start_position& gate = t->timing.starts[0];
+    gate.raise = 0;
+    progress().longest = 1e6; // as if the last load had stalled
+    put("tracks/a", "texturelist", "other.png\n"); // not read again
+    track_load_request again;
+    ASSERT_TRUE(track_load(*t, *race, "@tracks/a", again, random));
+    EXPECT_EQ(t->ground.heights[0], 77);
+    EXPECT_EQ(gate.raise, 1); // up for the new race
+    EXPECT_LT(progress().longest, 1e6);
+    EXPECT_GE(race->drop_tic, 13 * 128);
+    again.reload = true;
+    ASSERT_TRUE(track_load(*t, *race, "tracks/a", again, random));
+    EXPECT_NE(t->ground.heights[0], 77);
 }
 
 TEST(kstool_track, describes_the_practice_ground_and_lists_tracks)
@@ -207,16 +260,16 @@ namespace {
 
 TEST(kstool_ride, practice_gates_are_passed_and_reported)
 {
-    // Half throttle, then a steady right-hand lean: the practice ground's
-    // gates stand on a circle the bike rides round.
+    // Waiting for the gate, half throttle, then a steady right-hand lean: the
+    // practice ground's gates stand on a circle the bike rides round.
     temp_folder home;
-    write_file_text(home / "loop", "0 0 0.6 0 0 0 0 0 0 0\n3 0.3 0.35 0 0 0 0 0 0 0\n");
+    write_file_text(home / "loop", "0 0 0 0 0 0 0 0 0 0\n15 0 0.6 0 0 0 0 0 0 0\n18 0.3 0.35 0 0 0 0 0 0 0\n");
     std::vector<std::string> env = {"KS_HOME=" KS_GAME_DIR, "XDG_DATA_HOME=" + home.path, "KS_SEED=1"};
     process_result p = run_process({game_program("kstool"), "ride", "tracks/practice", "--controls", home / "loop",
-                                    "--seconds", "58", "--every", "4096", "--gates"},
+                                    "--seconds", "73", "--every", "4096", "--gates"},
                                    env);
     ASSERT_EQ(p.exit_code, 0) << p.err;
-    float previous = 0;
+    float previous = 15;
     for (int gate = 0; gate <= 11; gate++) {
         std::string key = "gate " + std::to_string(gate) + " at ";
         size_t at = p.out.find(key);
@@ -236,6 +289,33 @@ TEST(kstool_ride, practice_gates_are_passed_and_reported)
     EXPECT_LT(lap, 35);
     EXPECT_NE(p.out.find("gate 5 at", at), std::string::npos) << p.out;
     EXPECT_EQ(p.out.find("gate 12 at"), std::string::npos) << p.out;
+}
+
+TEST(kstool_ride, practice_waits_for_the_gate_like_the_game)
+{
+    // Wide open from the start, the bike is held by the starting gate: it is
+    // up for the first 13 seconds, practice or race.
+    temp_folder home;
+    write_file_text(home / "go", "0 0 0.6 0 0 0 0 0 0 0\n");
+    std::vector<std::string> env = {"KS_HOME=" KS_GAME_DIR, "XDG_DATA_HOME=" + home.path, "KS_SEED=1"};
+    process_result p = run_process({game_program("kstool"), "ride", "tracks/practice", "--controls", home / "go",
+                                    "--seconds", "12.9", "--every", "128", "--gates"},
+                                   env);
+    ASSERT_EQ(p.exit_code, 0) << p.err;
+    EXPECT_EQ(p.out.find("gate "), std::string::npos) << p.out;
+    // t,x,y,z,...: never more than the few feet to the gate from where it stood.
+    std::istringstream lines(p.out);
+    std::string line;
+    std::getline(lines, line);
+    double start_z = 0, least_z = 1e9;
+    while (std::getline(lines, line)) {
+        double t, x, y, z;
+        ASSERT_EQ(sscanf(line.c_str(), "%lf,%lf,%lf,%lf", &t, &x, &y, &z), 4) << line;
+        if (t == 0)
+            start_z = z;
+        least_z = std::fmin(least_z, z);
+    }
+    EXPECT_GT(least_z, start_z - 4) << p.out;
 }
 
 TEST(kstool_ride, race_laps_run_from_the_drop)

@@ -70,11 +70,13 @@ gl_table gl_recorder_table()
         note("GenTextures", {double(n)});
     };
     t.DeleteTextures = [](int n, const gl_uint*) { note("DeleteTextures", {double(n)}); };
-    t.TexParameteri = [](gl_enum, gl_enum, int) {};
-    t.TexImage2D = [](gl_enum, int, int, int w, int h, int, gl_enum, gl_enum, const void*) {
-        note("TexImage2D", {double(w), double(h)});
+    t.TexParameteri = [](gl_enum, gl_enum name, int value) { note("TexParameteri", {double(name), double(value)}); };
+    t.TexImage2D = [](gl_enum, int level, int internal, int w, int h, int, gl_enum, gl_enum, const void*) {
+        note("TexImage2D", {double(w), double(h), double(level), double(internal)});
     };
-    t.TexSubImage2D = [](gl_enum, int, int, int, int, int, gl_enum, gl_enum, const void*) {};
+    t.TexSubImage2D = [](gl_enum, int level, int, int, int w, int h, gl_enum, gl_enum, const void*) {
+        note("TexSubImage2D", {double(w), double(h), double(level)});
+    };
     t.GenerateMipmap = [](gl_enum) {};
     t.DrawArrays = [](gl_enum mode, int first, int count) {
         note("DrawArrays", {double(mode), double(first), double(count)});

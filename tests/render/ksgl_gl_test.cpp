@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <functional>
 
-#include "platform/sdl/sdl_host.h"
+#include "gl_window.h"
 #include "render/ksgl.h"
 
 namespace {
@@ -15,30 +15,9 @@ namespace {
 constexpr int size = 64;
 
 struct gl_context : ::testing::TestWithParam<gl_dialect> {
-    host h;
-    void SetUp() override
-    {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        ASSERT_TRUE(sdl_host_create(h));
-        window_request r;
-        r.title = "Kessrun test";
-        r.width = r.height = size;
-        r.colour_bits = 24;
-        r.dialect = GetParam();
-        r.gl_minor = GetParam() == gl_dialect::es ? 0 : 1;
-        ASSERT_TRUE(h.ops->window_open(h, r));
-        ASSERT_TRUE(ksglInit(h));
-        ASSERT_EQ(ksglInfo().es, GetParam() == gl_dialect::es) << ksglInfo().version;
-        ASSERT_TRUE(ksglInitShaders());
-        ksglViewport(0, 0, size, size);
-        ksglPixelStorei(gl_pack_alignment, 1);
-        ksglPixelStorei(gl_unpack_alignment, 1);
-    }
-    void TearDown() override
-    {
-        ksglShutdown();
-        sdl_host_destroy(h);
-    }
+    gl_window w;
+    void SetUp() override { w.open(GetParam(), size); }
+    void TearDown() override { w.close(); }
 };
 
 // Made on unit 7, so that making a texture disturbs none of the units in use.

@@ -50,6 +50,14 @@ TEST_F(track_files, broken_ground_files_fail_with_their_message)
         {"not numbers", {{"terrain.hf", "heights please"}}, "Bad height field parameters|Error reading heights|"},
         {"negative size", {{"terrain.hf", "-1 2 0 10\n:"}}, "Bad height field parameters|Error reading heights|"},
         {"size too large", {{"terrain.hf", "40 2 0 10\n:"}}, "Bad height field parameters|Error reading heights|"},
+        // 16,385 samples a side is more than any track can use: refused before anything is made.
+        {"header only, size 13", {{"terrain.hf", "13 1 3 125"}}, "Bad height field parameters|Error reading heights|"},
+        {"header only, size 14", {{"terrain.hf", "14 1 3 125"}}, "Bad height field parameters|Error reading heights|"},
+        // Without samples or a picture the ground is as large as its tilemap proves.
+        {"header only, short tilemap", {{"terrain.hf", "12 1 3 125"}, {"tilemap", "0000"}},
+         "Error reading tilemap: 4 of 16777216 bytes|Error reading heights|"},
+        {"header only, no tilemap", {{"terrain.hf", "12 1 3 125"}}, "Can't open '@tracks/t/tilemap'|Error reading heights|"},
+        {"inline samples cut short", {{"terrain.hf", "12 1 3 125\n:" + std::string(1000, 'x')}}, "Error reading heights|"},
         {"zero spacing", {{"terrain.hf", "1 0 0 10\n:"}}, "Bad height field parameters|Error reading heights|"},
         {"short samples", {{"terrain.hf", good_hf.substr(0, good_hf.size() - 3)}}, "Error reading heights|"},
         {"shadow size", {{"terrain.hf", good_hf}, {"shadows.pgm", "P5 3 3 255\n" + std::string(9, 'x')}},

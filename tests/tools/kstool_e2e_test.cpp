@@ -47,7 +47,7 @@ std::string scrambled(std::string bytes)
 
 TEST_F(kstool_run, every_command_explains_itself)
 {
-    for (const char* command : {"ls", "cat", "pack", "unpack", "stock", "image", "scramble"}) {
+    for (const char* command : {"ls", "cat", "pack", "unpack", "stock", "image", "scramble", "texture"}) {
         process_result r = run({command, "--help"});
         EXPECT_EQ(r.exit_code, 0) << command;
         EXPECT_EQ(r.out.rfind(std::string("usage: kstool ") + command, 0), 0u) << r.out;
@@ -208,6 +208,32 @@ TEST_F(kstool_run, image_shows_what_the_game_reads)
     expect_refused(run({"image", "pics/p.png", "--level", "2"}), "has levels 0 to 1", "level out of range");
     expect_refused(run({"image", "pics/s.pgm", "--grey16", grey}), "16-bit grey", "grey16 of a PGM");
     expect_refused(run({"image", "pics/none.png"}), "can't open", "missing");
+}
+
+TEST_F(kstool_run, texture_shows_what_the_loader_made_and_refuses_broken_files_in_one_line)
+{
+    png_fixture wall = {48, 32, 8, 2, false, std::vector<uint16_t>(48 * 32 * 3, 90), {}, {}, {}};
+    put_file(game + "pics/wall-hrepeat.png", png_fixture_bytes(wall));
+    put_file(game + "pics/alias.png", "LINK\n  @pics/wall-hrepeat.png\n");
+    process_result r = run({"texture", "pics/wall-hrepeat.png"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "texture @pics/wall-hrepeat.png format PNG read 48x32 upload 32x32 levels 6 bytes 4095 flags "
+                     "hrepeat\n");
+    EXPECT_EQ(r.err, "kstool texture: Warning: Non power of 2 texture '@pics/wall-hrepeat.png'\n");
+    r = run({"texture", "pics/alias.png", "--detail", "3"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("texture @pics/alias.png format LINK read 48x32 upload 32x32", 0), 0u) << r.out;
+
+    put_file(game + "pics/cut.png", png_fixture_bytes(wall).substr(0, 60));
+    put_file(game + "pics/zero.seq", "ANIM1 4 3 0 1\n0 1 2 1\n");
+    put_file(game + "pics/far.seq", "ANIM1 2 1 5 1\n0 7\n");
+    put_file(game + "pics/odd.seq", "ANIM1 2 2 5 1\n0 1\nJ6 1 1\n\x01\x02\x03\nJ7 1 1\n\x01\x02\x03\x04\n");
+    expect_refused(run({"texture", "pics/cut.png"}), "can't load '@pics/cut.png'", "truncated PNG");
+    expect_refused(run({"texture", "pics/zero.seq"}), "Error reading .seq header", "no tics a step");
+    expect_refused(run({"texture", "pics/far.seq"}), "Error reading .seq step 1", "step past the frames");
+    expect_refused(run({"texture", "pics/odd.seq"}), "Depth mismatch reading .seq", "RGB and RGBA frames");
+    expect_refused(run({"texture", "pics/none.png"}), "Can't open texture \"@pics/none.png\"", "missing");
+    expect_refused(run({"texture", "pics/wall-hrepeat.png", "--detail", "11"}), "--detail takes 0 to 10", "detail");
 }
 
 TEST_F(kstool_run, scramble_is_its_own_inverse_and_the_game_reads_the_result)

@@ -100,6 +100,29 @@ struct stock_track : ::testing::Test {
             EXPECT_GE(gate.radius, width / 2);
         }
     }
+    // Every gate a camera takes exists; outdoors the camera stands ahead of
+    // it, so that riders heading for that gate come towards the camera (a
+    // stadium's cameras look across the lanes from the side).
+    void cameras_watch_their_gates(bool ahead_of_them)
+    {
+        const track_cameras& c = t->cameras;
+        ASSERT_GT(c.list.count, 0u);
+        int mapped = 0;
+        for (int gate = 0; gate < camera_gate_limit; gate++) {
+            int camera = c.gate_camera[gate];
+            if (camera < 0)
+                continue;
+            mapped++;
+            ASSERT_LT(size_t(gate), t->timing.gates.count) << "camera " << camera << " takes a gate the track lacks";
+            const timing_gate& g = t->timing.gates[size_t(gate)];
+            const track_camera& cam = c.list[size_t(camera)];
+            double ahead = (cam.position[0] - g.centre[0]) * g.direction[0] + (cam.position[2] - g.centre[2]) * g.direction[2];
+            if (ahead_of_them) {
+                EXPECT_GT(ahead, 0) << "camera " << camera << " stands behind gate " << gate;
+            }
+        }
+        EXPECT_GE(mapped, int(c.list.count));
+    }
     void starts_on_the_ground()
     {
         for (const start_position& s : t->timing.starts) {
@@ -141,6 +164,7 @@ TEST_F(stock_track, copper_ridge)
     const laid_track& laid = stock_copper_ridge_laid();
     gates_across_the_track(laid, stock_copper_ridge_shape().width);
     starts_on_the_ground();
+    cameras_watch_their_gates(true);
     EXPECT_LE(steepest(-1), ridable_slope) << "at " << where_x << ", " << where_z;
     jumps_land(laid);
     // About 1.5 to 2 minutes for a 250 at 35 to 45 ft/s.
@@ -156,6 +180,7 @@ TEST_F(stock_track, harbor_arena)
     const laid_track& laid = stock_harbor_arena_laid();
     gates_across_the_track(laid, stock_harbor_arena_shape().width);
     starts_on_the_ground();
+    cameras_watch_their_gates(false);
     EXPECT_LE(steepest(2), ridable_slope) << "at " << where_x << ", " << where_z;
     jumps_land(laid);
     // 45 to 60 seconds at about 25 to 30 ft/s.

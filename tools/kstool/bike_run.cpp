@@ -28,7 +28,7 @@ void bike_run_show_messages(const kstool_command& c)
     messages().listener = show_on_stderr;
 }
 
-bool bike_run_open(bike_run& r, const kstool_command& c, const terrain& ground, const char* model)
+bool bike_run_open_world(bike_run& r, const kstool_command& c)
 {
     static physics_world world; // large, and one per process
     if (!physics_world_create(world)) {
@@ -36,8 +36,15 @@ bool bike_run_open(bike_run& r, const kstool_command& c, const terrain& ground, 
         return false;
     }
     r.world = &world;
-    world.ground = &ground;
-    r.b = bike_find_and_create(world, model, 0, "1");
+    return true;
+}
+
+bool bike_run_open(bike_run& r, const kstool_command& c, const terrain& ground, const char* model)
+{
+    if (!bike_run_open_world(r, c))
+        return false;
+    r.world->ground = &ground;
+    r.b = bike_find_and_create(*r.world, model, 0, "1");
     if (!r.b) {
         bike_run_close(r);
         kstool_fail(c, "can't create the bike");

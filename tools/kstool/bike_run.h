@@ -14,6 +14,8 @@ struct bike_run {
 // in slot 0. The catalogue's fallback message goes to standard error. False,
 // with the command's one-line message printed, when the world cannot start.
 [[nodiscard]] bool bike_run_open(bike_run& r, const kstool_command& c, const terrain& ground, const char* model);
+// The world alone, for a track load to make the riders' bikes in.
+[[nodiscard]] bool bike_run_open_world(bike_run& r, const kstool_command& c);
 void bike_run_close(bike_run& r);
 
 // Messages the game would show, on standard error as "kstool NAME: ...".

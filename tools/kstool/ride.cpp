@@ -11,6 +11,7 @@
 #include "bike/suspension.h"
 #include "content/content_file.h"
 #include "kstool/bike_run.h"
+#include "kstool/passages.h"
 #include "kstool/ride_plot.h"
 #include "kstool/ride_record.h"
 #include "race/riders.h"
@@ -176,45 +177,17 @@ void print_row(const bike& b, int32_t tic)
            fork, stroke, bike_crashed(b) ? 1 : 0);
 }
 
-// Places the bike where the options say, else on the first start position,
-// else in the middle of the ground facing -z.
+// An explicit start moves the bike from the starting gate to where the
+// options say; a heading alone turns it where it stands.
 bool place(bike& b, const ride_options& o, const track& t)
 {
-    if (!std::isnan(o.x))
-        return bike_place_at_gate(b, o.x, o.z, std::isnan(o.heading) ? 0 : o.heading / degrees, rider_role::local);
-    double x = t.ground.extent / 2, z = t.ground.extent / 2, heading = 0;
-    if (t.timing.starts.count) {
-        const start_position& s = t.timing.starts[0];
-        x = s.position[0];
-        z = s.position[2];
-        heading = s.angle;
-    }
-    if (!std::isnan(o.heading))
-        heading = o.heading / degrees;
+    if (std::isnan(o.x) && std::isnan(o.heading))
+        return true;
+    float x = float(o.x), z = float(o.z), angle = 0;
+    if (std::isnan(o.x))
+        start_place(t.timing, 0, t.ground.extent, x, z, angle);
+    double heading = std::isnan(o.heading) ? (std::isnan(o.x) ? angle : 0) : o.heading / degrees;
     return bike_place_at_gate(b, x, z, heading, rider_role::local);
-}
-
-// "gate P at T" for a passage in this tic, and "lap N time T" for a lap it
-// completed (T in seconds). In practice every lap is timed over the same
-// positions, so a completed practice lap prints "lap time T".
-void print_passages(const race_state& race, const timing_gates& timing, int position_before, int laps_before,
-                    int practice_laps_before)
-{
-    const rider_timing& r = race.riders[0];
-    double t = double(race.race_tic) / tic_rate;
-    if (r.practice_laps != practice_laps_before) {
-        printf("gate %d at %.4f\n", int(timing.first_lap.count + timing.normal_lap.count) - 1, t);
-        if (r.last_practice_lap > 0)
-            printf("lap time %.4f\n", r.last_practice_lap);
-        return;
-    }
-    if (r.position == position_before || r.position < 1 || size_t(r.position - 1) >= r.crossing_tics.count ||
-        r.crossing_tics[size_t(r.position - 1)] != race.race_tic)
-        return;
-    printf("gate %d at %.4f\n", r.position - 1, t);
-    int laps = timing_laps(race, timing, 0);
-    if (!race.practice && laps > laps_before)
-        printf("lap %d time %.4f\n", laps, timing_lap_time(race, timing, 0, laps));
 }
 
 int ride(const ride_options& o, const table<control_line>& lines, const config_settings& config)
@@ -222,29 +195,29 @@ int ride(const ride_options& o, const table<control_line>& lines, const config_s
     char folder[512];
     if (!kstool_content_name(o.track, folder, sizeof folder))
         return kstool_fail(kstool_ride, "bad track name '%s'", o.track);
+    bike_run run;
+    if (!bike_run_open_world(run, kstool_ride))
+        return 1;
     static track t;
     static race_state race;
     mt19937 random;
     mt19937_seed(random, seed());
+    const setup_settings& s = config.setup;
+    bike_setup setup = setup_bike_values(s);
+    rider_plan plan = {0, rider_role::local, o.model ? o.model : s.bike.values[s.bike.index], "1", &setup};
     track_load_request request;
     request.practice = o.laps == 0;
     request.extra_laps = int32_t(o.laps);
-    if (!track_load(t, race, folder, request, random))
+    request.world = run.world;
+    request.riders = &plan;
+    request.rider_count = 1;
+    if (!track_load(t, race, folder, request, random)) {
+        bike_run_close(run);
+        race_free(race);
         return kstool_fail(kstool_ride, "can't load the track '%s'", o.track);
-    const setup_settings& s = config.setup;
-    const char* model = o.model ? o.model : s.bike.values[s.bike.index];
-    bike_run run;
-    if (!bike_run_open(run, kstool_ride, t.ground, model)) {
-        track_unload(t);
-        return 1;
     }
+    run.b = world_bike(*run.world, 0);
     bike& b = *run.b;
-    bike_apply_setup(b, setup_bike_values(s));
-    run.world->drop_tic = race.drop_tic;
-    run.world->statues = &t.statues;
-    rider_set_present(race, 0, true);
-    race.riders[0].local = true;
-    running_order_update(race, t.timing);
     if (!place(b, o, t))
         fprintf(stderr, "kstool ride: the ground was in the way at the start\n");
 
@@ -281,12 +254,12 @@ int ride(const ride_options& o, const table<control_line>& lines, const config_s
         }
         bike_set_controls(b, held);
         bikes_tic(*run.world);
-        const rider_timing& rider = race.riders[0];
-        int position = rider.position, laps = timing_laps(race, t.timing, 0), practice_laps = rider.practice_laps;
+        passage_watch watch;
+        passage_watch_begin(watch, race);
         race_after_bikes(t, race, *run.world);
         ride_record_tic(recording, *run.world);
         if (o.gates)
-            print_passages(race, t.timing, position, laps, practice_laps);
+            passage_print(watch, race, t.timing, 0, -1);
     }
     kstool_progress_end();
     ride_record_end(recording, *run.world, race);
@@ -325,8 +298,9 @@ const kstool_command kstool_ride = {
     "kstool ride TRACK [--bike NAME] [--seconds S] [--controls FILE] [--every N] [--setup FILE] [--plot FILE.png]"
     " [--laps K] [--gates] [--record FILE]",
     "Rides a bike on TRACK (a track folder such as tracks/practice) for S seconds\n"
-    "(default 10) from its first start position, or the middle of the ground facing\n"
-    "-z when it has none, and prints CSV every N tics (default 16, 1/8 s):\n"
+    "(default 10) from its first start position as the game places a rider there,\n"
+    "or the middle of the ground facing -z when it has none, and prints CSV every N\n"
+    "tics (default 16, 1/8 s):\n"
     "  t,x,y,z,speed_mph,gear,rpm,lean_deg,pitch_deg,fork_travel,shock_travel,crashed\n"
     "seconds; the frame's position in feet; speed in mph; gear from 1; engine rpm;\n"
     "lean (to the left) and pitch (nose up) in degrees; fork compression and shock\n"
@@ -345,10 +319,12 @@ const kstool_command kstool_ride = {
     "time into a PNG. Also: --x X --z Z to start at (X, Z) instead, and --heading\n"
     "DEG (0 faces -z, 90 faces -x).\n"
     "\n"
-    "Practice by default (the starting gate is down); --laps K rides a race of K\n"
-    "laps, the gate dropping 13 to 15 seconds in. --gates prints \"gate P at T\"\n"
-    "for every passage of timing position P and, in a race, \"lap N time T\" for\n"
-    "every lap (T in seconds); in practice a timed lap prints \"lap time T\".\n"
+    "The starting gate drops 13 to 15 seconds in, as in the game (KS_SEED fixes\n"
+    "when); a bike held against it keeps it up. Practice by default: laps are\n"
+    "timed and never end the ride; --laps K rides a race of K laps instead.\n"
+    "--gates prints \"gate P at T\" for every passage of timing position P and, in\n"
+    "a race, \"lap N time T\" for every lap (T in seconds); in practice a timed lap\n"
+    "prints \"lap time T\".\n"
     "--record FILE writes the ride as a demo of one rider, as the game records it\n"
     "(kstool demo describes and plays it).\n",
     run_ride};

@@ -21,6 +21,7 @@
 namespace {
 
 constexpr double mx_offset = 150;
+constexpr int ridge_finish_leg = 11; // Copper Ridge's lap ends on its last leg
 
 track_shape copper_ridge_shape()
 {
@@ -148,6 +149,21 @@ bool to_ground(const track_shape& s, const laid_track& laid, stock_ground& g, fl
     return true;
 }
 
+// The legs that have a gate, in lap order: every leg with a straight part,
+// ending with `finish_leg`. Gate g stands on leg gate_legs[g].
+std::vector<int> gate_legs(const laid_track& laid, int finish_leg)
+{
+    std::vector<int> legs;
+    for (size_t leg = 0; leg < laid.leg_start.size(); leg++)
+        if (laid.leg_length[leg] > 40)
+            legs.push_back(int(leg));
+    std::vector<int> order;
+    size_t finish = size_t(std::find(legs.begin(), legs.end(), finish_leg) - legs.begin());
+    for (size_t k = 0; k < legs.size(); k++)
+        order.push_back(legs[(k + 1 + finish) % legs.size()]);
+    return order;
+}
+
 // Gates at the middle of every leg with a straight part; the lap ends at the
 // gate of `finish_leg` (the first lap and every lap after it alike).
 bool write_timing(const track_shape& s, const laid_track& laid, int starts, double start_at, double start_spacing,
@@ -176,15 +192,7 @@ bool write_timing(const track_shape& s, const laid_track& laid, int starts, doub
         ok = fprintf(f, "[%f 0 %f] %f\n", x, z, angle) > 0;
     }
     ok = ok && fputs("checkpoints:\n", f) >= 0;
-    std::vector<int> legs;
-    for (size_t leg = 0; leg < laid.leg_start.size(); leg++)
-        if (laid.leg_length[leg] > 40)
-            legs.push_back(int(leg));
-    // In lap order, ending with the finish leg.
-    std::vector<int> order;
-    for (size_t k = 0; k < legs.size(); k++)
-        order.push_back(legs[(k + 1 + size_t(std::find(legs.begin(), legs.end(), finish_leg) - legs.begin())) %
-                             legs.size()]);
+    std::vector<int> order = gate_legs(laid, finish_leg);
     for (int leg : order) {
         double mid = laid.leg_start[size_t(leg)] + laid.leg_length[size_t(leg)] / 2;
         const path_sample* p = &laid.path[0];
@@ -269,7 +277,7 @@ bool stock_make_ridge_tilemap(const char* path)
 bool stock_make_ridge_timing(const char* path)
 {
     const built_track& t = copper_ridge();
-    return t.ok && write_timing(t.shape, t.laid, 40, 25, 3, 11, path);
+    return t.ok && write_timing(t.shape, t.laid, 40, 25, 3, ridge_finish_leg, path);
 }
 
 bool stock_make_ridge_desc(const char* path) { return stock_write_text(path, "Copper Ridge\n"); }
@@ -300,19 +308,30 @@ bool stock_make_ridge_lighting(const char* path)
                             "global_ambient [ 0.2 0.2 0.22 ]\nfar_plane 6000\n");
 }
 
-// Television cameras above the corners, each taking the gate of the leg it watches.
+// Television cameras above every other corner, each taking the gate of the
+// leg that arrives at its corner: riders heading for that gate come towards
+// it. A leg too short for a gate gives its camera the gate before it.
 bool stock_make_ridge_cameras(const char* path)
 {
     const built_track& t = copper_ridge();
     if (!t.ok)
         return false;
+    std::vector<int> gates = gate_legs(t.laid, ridge_finish_leg);
+    size_t corners = t.shape.corners.size();
     FILE* f = fopen(path, "wb");
     if (!f)
         return false;
     bool ok = true;
-    for (size_t i = 0; ok && i < t.shape.corners.size(); i += 2) {
+    for (size_t i = 0; ok && i < corners; i += 2) {
         const waypoint& w = t.shape.corners[i];
-        ok = fprintf(f, "fov 70\ngate %d\naddcamera %f 25 %f\n", int((i + 11) % 12), w.x - 30, w.z - 30) > 0;
+        int gate = -1;
+        for (size_t back = 1; gate < 0 && back <= corners; back++) {
+            int leg = int((i + corners - back) % corners);
+            auto found = std::find(gates.begin(), gates.end(), leg);
+            if (found != gates.end())
+                gate = int(found - gates.begin());
+        }
+        ok = gate >= 0 && fprintf(f, "fov 70\ngate %d\naddcamera %f 25 %f\n", gate, w.x - 30, w.z - 30) > 0;
     }
     return (fclose(f) == 0) && ok;
 }
