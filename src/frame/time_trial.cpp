@@ -176,17 +176,13 @@ void abort_attempt(game& g, int slot)
 
 bool game_start_time_trial(game& g, const char* track)
 {
-    g.trial = time_trial_state{};
-    g.trial.on = true;
     const setup_settings& s = g.config.setup;
     bike_setup setup = setup_bike_values(s);
     rider_plan player = {0, rider_role::local, choice_name(s.bike), s.number.text, &setup};
     track_load_request request;
-    request.verbosity = g.settings.verbosity;
-    if (!game_load_race(g, track, request, &player, 1)) {
-        g.trial.on = false;
+    if (!game_load_race(g, track, request, &player, 1))
         return false;
-    }
+    g.trial.on = true;
     begin_lap_recording(g);
     return true;
 }

@@ -90,6 +90,7 @@ bool game_load_race(game& g, const char* name, const track_load_request& rules, 
         return false;
     // The recording takes the riders' last states before their bikes go.
     game_end_demos(g);
+    g.trial = time_trial_state{};
     // The name may be the loaded track's own folder, which the load rewrites.
     char folder[track_folder_size];
     snprintf(folder, sizeof folder, "%s", find_folder(g, name));
