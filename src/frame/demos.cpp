@@ -13,6 +13,7 @@
 #include "frame/version.h"
 #include "platform/log.h"
 #include "platform/messages.h"
+#include "render/bike_drawing.h"
 
 namespace {
 
@@ -132,6 +133,7 @@ bool game_play_demo(game& g, const char* name, playback_mode mode)
     }
     for (int i = 0; i < ordinal; i++) {
         p.slot[i] = ordinal_slot[i];
+        game_draw_replayed(g, ordinal_slot[i], p.rider[i]);
         // A practice ride replays with its laps timed as they were ridden.
         g.race->riders[ordinal_slot[i]].local = request.practice;
     }
@@ -145,6 +147,19 @@ bool game_play_demo(game& g, const char* name, playback_mode mode)
     demo_read_ahead(p, *g.history, g.race_tic);
     log_printf("Playing the demo '%s' on '%s'\n", file, track);
     return true;
+}
+
+void game_draw_replayed(game& g, int slot, const demo_rider& rider)
+{
+    const bike* b = g.slots[slot].bike;
+    if (!g.gl || !b)
+        return;
+    bike_skins skins;
+    skins.rider = rider.gear;
+    skins.helmet = rider.helmet;
+    skins.bike = rider.graphics;
+    skins.wheel = rider.wheels;
+    bike_drawing_build(slot, *b->m, b->number, skins);
 }
 
 void game_begin_recording(game& g)
@@ -234,26 +249,5 @@ bool game_demo_seek(game& g, double seconds)
     history_clear_all(*g.history);
     demo_read_ahead(p, *g.history, g.race_tic);
     g.tic_step(g);
-    return true;
-}
-
-bool game_watch_step(game& g, int direction)
-{
-    if (!g.has_track || !g.race || g.race->order.count == 0)
-        return false;
-    bool riding = false;
-    for (const rider_slot& s : g.slots)
-        riding = riding || (s.bike && s.mode == slot_mode::local);
-    if (riding && !g.spectating)
-        return false;
-    const table<running_order_entry>& order = g.race->order;
-    int n = int(order.count), at = -1;
-    for (int i = 0; i < n; i++)
-        if (order[size_t(i)].slot == g.watched_slot)
-            at = i;
-    int next = at < 0 ? 0 : ((at + direction) % n + n) % n;
-    if (order[size_t(next)].slot == g.watched_slot)
-        return false;
-    g.watched_slot = order[size_t(next)].slot;
     return true;
 }

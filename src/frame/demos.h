@@ -1,6 +1,5 @@
 // Demos in the game: recording the ride, playing a recording back with its
-// riders posed from their state histories, seeking through it, and choosing
-// which rider to watch.
+// riders posed from their state histories, and seeking through it.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +19,9 @@ enum class playback_mode : unsigned char { playback_only, race_against };
 // or its track cannot be loaded.
 [[nodiscard]] bool game_play_demo(game& g, const char* name, playback_mode mode);
 
+// A replayed rider's bike drawn with the skins its record names (with GL only).
+void game_draw_replayed(game& g, int slot, const demo_rider& rider);
+
 // Starts recording the riders of the loaded track into the file of a race
 // (the backups rotated) or, in time trial, into the track's lastlap.ksdemo.
 void game_begin_recording(game& g);
@@ -35,7 +37,3 @@ void game_demo_tic(game& g);
 // Rewind (negative) or skip (positive) while a demo plays and nothing is
 // recorded, when every bike present is replayed. False when nothing happened.
 bool game_demo_seek(game& g, double seconds);
-
-// Watches the previous (-1) or next (+1) rider of the running order; not while
-// a local rider rides, unless spectating. False when nothing changed.
-bool game_watch_step(game& g, int direction);

@@ -64,6 +64,15 @@ struct video_mode_entry {
 };
 constexpr int video_mode_windowed = 1;
 
+// The orbit camera of view mode 3 when no one rides the watched bike: it
+// stands `distance` away in the horizontal direction (sin yaw, 0, cos yaw)
+// from the watched bike, `height` above it.
+struct orbit_camera {
+    float yaw = 0;       // radians
+    float distance = 10; // ft, at least 1/4
+    float height = 5;    // ft
+};
+
 // How the loaded race is run; a restart keeps them.
 struct race_rules {
     int32_t race_duration = 0; // tics of the time limit; 0 for laps only
@@ -104,6 +113,10 @@ struct game {
     view_mode view = view_mode::no_track;
     int track_camera = -1;  // selected track camera, -1 the free camera
     int camera_count = 0;   // cameras of the loaded track
+    bool auto_camera = false; // view mode 4: the camera follows the watched rider's next gate
+    bool camera_cut = false;  // the automatic choice switched cameras this tic
+    float last_dab = 0;       // the dab control of the last tic, for its rise
+    orbit_camera orbit;
 
     physics_world* world = nullptr; // from start-up to shutdown
     track* loaded = nullptr;        // the track record (loaded or not), from start-up to shutdown

@@ -20,8 +20,11 @@
 #include "platform/alloc.h"
 #include "platform/log.h"
 #include "platform/messages.h"
+#include "platform/stop_signal.h"
 #include "records/config_file.h"
+#include "render/bike_drawing.h"
 #include "render/ksgl.h"
+#include "render/model.h"
 #include "render/texture.h"
 
 namespace {
@@ -91,6 +94,8 @@ bool wait_for_window(game& g)
         while (host_event_next_until(h, INT64_MAX, e))
             if (e.code == event_close)
                 return false;
+        if (stop_requested())
+            return false;
         h.ops->sleep_ms(h, window_wait_ms);
     }
     return true;
@@ -111,6 +116,7 @@ int shutdown(game& g, shutdown_from from)
     host& h = *g.h;
     if (from == shutdown_from::start) {
         log_printf("Deallocating bikes\n");
+        bike_drawings_release_all();
         for (rider_slot& s : g.slots) {
             if (s.bike)
                 bike_destroy(*s.bike);
@@ -143,6 +149,8 @@ int shutdown(game& g, shutdown_from from)
     if (g.gl)
         texture_cleanup(true);
     log_printf("Deleting models\n");
+    if (g.gl)
+        model_cleanup(true);
     shape_cache_free();
     if (g.gl)
         ksglShutdown();
@@ -163,6 +171,10 @@ void take_configured_settings(game& g)
     g.settings.height = c.yres;
     g.settings.roost_frequency = int(c.roost_density.value);
     g.settings.texture_detail = texture_forced_reduction_limit - int(c.model_texture_detail.value);
+    float scale, offset;
+    model_lod_of_detail(int(c.model_detail.value), scale, offset);
+    g.settings.lod_scale = scale;
+    g.settings.lod_bias = offset;
     if (c.ground_detail.value > 0)
         g.settings.detail = 0.125 / c.ground_detail.value;
     messages().visible_limit = c.message_lines;
@@ -193,6 +205,8 @@ int frame_main(int argc, const char* const* argv, host& h)
         }
     }
 
+    // From here on SIGINT and SIGTERM end the run the normal way.
+    stop_signals_install();
     if (!find_game_data()) {
         h.ops->message_box(h, problem_caption, "Can't find game data\n");
         return 0;
@@ -220,8 +234,11 @@ int frame_main(int argc, const char* const* argv, host& h)
             fputs("Can't open the home folder\n", stderr);
         return 0;
     }
-    if (g.settings.connect[0])
+    // A connect target is also the server the menus offer next time.
+    if (g.settings.connect[0]) {
         g.settings.track[0] = 0;
+        text_set(g.config.server_name, g.settings.connect);
+    }
 
     const video_mode_entry& mode = g.video_modes[size_t(g.config.video_mode.index)];
     window_request request;
@@ -269,6 +286,9 @@ int frame_main(int argc, const char* const* argv, host& h)
         texture_set_forced_reduction(g.settings.texture_detail);
         texture_set_compression(g.config.texture_compress.index);
         texture_set_verbosity(g.settings.verbosity);
+        model_set_lod(float(g.settings.lod_scale), float(g.settings.lod_bias));
+        model_set_reflections(g.config.reflections.index == 1);
+        model_set_verbosity(g.settings.verbosity);
     }
 
     // The window stays responsive while the content is listed.
@@ -338,6 +358,8 @@ int frame_main(int argc, const char* const* argv, host& h)
 
     log_printf("Entering main loop\n");
     main_loop_run(g);
+    if (int signal = stop_requested())
+        log_printf("Stopping on signal %d\n", signal);
     log_printf("Leaving main loop after %d frames\n", g.frames);
     return shutdown(g, shutdown_from::start);
 }

@@ -10,6 +10,7 @@
 #include "frame/version.h"
 #include "platform/log.h"
 #include "platform/messages.h"
+#include "render/bike_drawing.h"
 
 namespace {
 
@@ -70,6 +71,8 @@ void remove_ghosts(game& g)
         int slot = trial.ghost_first + k;
         if (g.slots[slot].bike)
             bike_destroy(*g.slots[slot].bike);
+        if (g.gl)
+            bike_drawing_release(slot);
         g.slots[slot] = rider_slot{};
         rider_set_present(*g.race, slot, false);
         history_clear_slot(*g.history, slot);
@@ -108,6 +111,7 @@ void load_ghosts(game& g, int player)
         start_place(timing, slot, g.loaded->ground.extent, x, z, angle);
         (void)bike_place_at_gate(*b, x, z, angle, rider_role::replayed);
         g.slots[slot] = rider_slot{b, slot_mode::replayed, {}};
+        game_draw_replayed(g, slot, r);
         history_clear_slot(*g.history, slot);
         rider_set_present(*g.race, slot, true);
         timing_set_position(*g.race, slot, line);

@@ -12,6 +12,8 @@
 #include "platform/messages.h"
 #include "race/riders.h"
 #include "race/track.h"
+#include "render/bike_drawing.h"
+#include "render/model.h"
 #include "render/texture.h"
 
 namespace {
@@ -47,6 +49,26 @@ uint32_t track_seed()
         return seed;
     }
     return uint32_t(time(nullptr));
+}
+
+// Every bike's models and textures: the player's with the chosen skins, the
+// others with their model's own.
+void build_drawings(game& g)
+{
+    const setup_settings& s = g.config.setup;
+    for (int slot = 0; slot < slot_count; slot++) {
+        const bike* b = g.slots[slot].bike;
+        if (!b)
+            continue;
+        bike_skins skins;
+        if (g.slots[slot].mode == slot_mode::local) {
+            skins.rider = setup_skin_file(g.skins, s, skin_family::rider);
+            skins.helmet = setup_skin_file(g.skins, s, skin_family::head);
+            skins.bike = setup_skin_file(g.skins, s, skin_family::bike);
+            skins.wheel = setup_skin_file(g.skins, s, skin_family::wheel);
+        }
+        bike_drawing_build(slot, *b->m, b->number, skins);
+    }
 }
 
 } // namespace
@@ -100,8 +122,18 @@ bool game_load_race(game& g, const char* name, const track_load_request& rules, 
     g.has_track = false;
     mt19937 random;
     mt19937_seed(random, track_seed());
-    if (g.gl)
-        texture_new_generation();
+    // The loaded folder again keeps its ground and objects, and so the
+    // textures and models they use: a new generation only for a track read
+    // afresh.
+    const char* bare = folder[0] == '@' ? folder + 1 : folder;
+    bool fresh = !g.loaded->loaded || strcmp(g.loaded->folder, bare) != 0;
+    if (g.gl) {
+        bike_drawings_release_all();
+        if (fresh) {
+            texture_new_generation();
+            model_new_generation();
+        }
+    }
     track_load_request request = rules;
     request.verbosity = g.settings.verbosity;
     if (g.gl)
@@ -127,12 +159,19 @@ bool game_load_race(game& g, const char* name, const track_load_request& rules, 
             g.watched_slot = r.slot;
     }
     history_clear_all(*g.history);
+    g.camera_count = int(g.loaded->cameras.list.count);
+    if (g.track_camera >= g.camera_count)
+        g.track_camera = -1;
     g.race_tic = 0;
     g.drop_tic = g.race->drop_tic;
     g.has_track = true;
     if (g.gl) {
+        build_drawings(g);
         // What the new track did not ask for goes.
-        texture_cleanup(false);
+        if (fresh) {
+            texture_cleanup(false);
+            model_cleanup(false);
+        }
         message_show("%d MB texture memory used", int(texture_memory() >> 20));
     }
     return true;
@@ -148,6 +187,8 @@ bool game_restart_race(game& g)
 void game_unload_track(game& g)
 {
     game_end_demos(g);
+    if (g.gl)
+        bike_drawings_release_all();
     for (rider_slot& s : g.slots) {
         if (s.bike)
             bike_destroy(*s.bike);

@@ -1,6 +1,6 @@
 // Demos in the game on the stock practice ground: a ride recorded and played
-// back pose for pose, seeking that lands where straight playback is, the
-// riders watched in turn, and time trial with its ghost.
+// back pose for pose, seeking that lands where straight playback is, Race
+// Against, and time trial with its ghost.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -162,23 +162,6 @@ TEST_F(demo_game, after_any_seeks_the_poses_and_gates_are_those_of_straight_play
         EXPECT_EQ(poses(), straight[now]) << "after seeking " << seconds << " to tic " << now;
         EXPECT_EQ(g->race->riders[0].position, position[now]) << "gates taken back at " << now;
     }
-}
-
-TEST_F(demo_game, the_running_order_is_watched_in_turn_only_while_nobody_rides)
-{
-    record_race(2);
-    g->config.record.index = 0;
-    ASSERT_TRUE(game_load_track(*g, "tracks/practice"));
-    EXPECT_FALSE(game_watch_step(*g, 1)) << "the player rides";
-    ASSERT_TRUE(game_play_demo(*g, "@demos/default.ksdemo", playback_mode::playback_only));
-    int first = g->watched_slot;
-    ASSERT_TRUE(game_watch_step(*g, 1));
-    int second = g->watched_slot;
-    EXPECT_NE(first, second);
-    ASSERT_TRUE(game_watch_step(*g, 1));
-    EXPECT_EQ(g->watched_slot, first) << "round the order";
-    ASSERT_TRUE(game_watch_step(*g, -1));
-    EXPECT_EQ(g->watched_slot, second);
 }
 
 TEST_F(demo_game, race_against_puts_the_player_on_the_human_gate_and_records_apart)

@@ -47,7 +47,7 @@ std::string scrambled(std::string bytes)
 
 TEST_F(kstool_run, every_command_explains_itself)
 {
-    for (const char* command : {"ls", "cat", "pack", "unpack", "stock", "image", "scramble", "texture"}) {
+    for (const char* command : {"ls", "cat", "pack", "unpack", "stock", "image", "scramble", "texture", "model"}) {
         process_result r = run({command, "--help"});
         EXPECT_EQ(r.exit_code, 0) << command;
         EXPECT_EQ(r.out.rfind(std::string("usage: kstool ") + command, 0), 0u) << r.out;
@@ -234,6 +234,41 @@ TEST_F(kstool_run, texture_shows_what_the_loader_made_and_refuses_broken_files_i
     expect_refused(run({"texture", "pics/odd.seq"}), "Depth mismatch reading .seq", "RGB and RGBA frames");
     expect_refused(run({"texture", "pics/none.png"}), "Can't open texture \"@pics/none.png\"", "missing");
     expect_refused(run({"texture", "pics/wall-hrepeat.png", "--detail", "11"}), "--detail takes 0 to 10", "detail");
+}
+
+TEST_F(kstool_run, model_shows_submeshes_levels_and_vertices_and_refuses_broken_files_in_one_line)
+{
+    const std::string body = "JM2 2 skeleton\n8 1 1 0.5 0 3 2\n0 0 0 0 0 1 0 0 1 0\n2 0 0 0 0 1 1 0 0 3\n"
+                             "0 1 0 0 0 1 0 1 0 0\n0 1 2\n0 1 5\n-1 0.5 1 1 1 3 1\n0 0 0 0 0 1 0 0 1 0\n"
+                             "1 0 0 0 0 1 1 0 1 0\n0 1 0 0 0 1 0 1 1 0\n0 1 2\n";
+    put_file(game + "things/post.jm", body);
+    put_file(game + "things/post_lod4.jm", "3 1\n0 0 0 0 0 1 0 0\n1 0 0 0 0 1 1 0\n0 1 0 0 0 1 0 1\n0 1 2\n");
+    process_result r = run({"model", "things/post.jm"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "model @things/post.jm version 2 bones 2 submeshes 2\n"
+                     "submesh 0 lit shininess 8 reflect 1 rgb 1 0.5 0 vertices 3 triangles 1\n"
+                     "submesh 1 env shininess -1 reflect 0.5 rgb 1 1 1 vertices 3 triangles 1\n"
+                     "lod 16 @things/post_lod4.jm triangles 1\n"
+                     "bounds 0.000000 0.000000 0.000000 2.000000 1.000000 0.000000\n");
+    EXPECT_EQ(r.err, "kstool model: 1 degenerate triangles deleted in @things/post.jm\n");
+    r = run({"model", "things/post.jm", "--vertices"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("\nv 2.000000 0.000000 0.000000 0.000000 0.000000 1.000000 1.000000 0.000000 0.000000 "
+                         "1.000000 1.000000 1.000000 0.000000 0.000000 0.000000 1 0 0 0\n"),
+              std::string::npos)
+        << r.out;
+    r = run({"model", "things/post_lod4.jm", "--pov"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("mesh2 {\n\tvertex_vectors {\n\t\t3\n", 0), 0u) << r.out;
+
+    put_file(game + "things/bones.jm", "JM2 99 skeleton\n");
+    put_file(game + "things/cut.jm", body.substr(0, 60));
+    put_file(game + "things/count.jm", "JM1\n8 1 1 1 1 -4 1\n");
+    expect_refused(run({"model", "things/bones.jm"}), "99 bones", "too many bones");
+    expect_refused(run({"model", "things/cut.jm"}), "can't load '@things/cut.jm'", "cut short");
+    expect_refused(run({"model", "things/count.jm"}), "Bad vertex or triangle count", "negative count");
+    expect_refused(run({"model", "things/none.jm"}), "Can't open '@things/none.jm'", "missing");
+    expect_refused(run({"model", "a", "b"}), "one model only", "two names");
 }
 
 TEST_F(kstool_run, scramble_is_its_own_inverse_and_the_game_reads_the_result)

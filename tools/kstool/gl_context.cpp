@@ -9,6 +9,7 @@
 #include "platform/messages.h"
 #include "platform/sdl/sdl_host.h"
 #include "render/ksgl.h"
+#include "render/model.h"
 #include "render/texture.h"
 
 namespace {
@@ -61,6 +62,7 @@ bool kstool_gl_open(kstool_gl& g, const kstool_command& c)
 void kstool_gl_close(kstool_gl& g)
 {
     if (g.open) {
+        model_cleanup(true);
         texture_cleanup(true);
         ksglShutdown();
     }
