@@ -1,11 +1,10 @@
 #include "frame/game.h"
 
+#include "bike/rider.h"
+#include "bike/world.h"
 #include "content/content_file.h"
 #include "frame/demos.h"
 #include "frame/time_trial.h"
-
-#include "bike/rider.h"
-#include "bike/world.h"
 #include "race/riders.h"
 #include "race/track.h"
 

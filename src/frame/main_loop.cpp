@@ -148,14 +148,14 @@ void hand_controls_to_watched(game& g)
             std::fill(s.controls, s.controls + control_count, 0.0f);
         return;
     }
-    if (riding)
+    if (riding) {
         time_trial_controls(g); // the abort rule comes first
-    if (riding && s.mode == slot_mode::local)
         std::copy(g.control_vector, g.control_vector + control_count, s.controls);
-    else if (g.view == view_mode::orbit)
+    } else if (g.view == view_mode::orbit) {
         orbit_by_controls(g.orbit, g.control_vector);
-    else if (g.view == view_mode::track_cameras)
+    } else if (g.view == view_mode::track_cameras) {
         track_cameras_by_controls(g, g.control_vector);
+    }
 }
 
 // The race is over when the rider first in the running order has completed

@@ -344,8 +344,8 @@ int frame_main(int argc, const char* const* argv, host& h)
     g.race = &race;
     // The first track: the one named on the command line, else the one the
     // configuration remembers (the first of the list on a first start). Riding
-    // starts at once; Esc opens the menu.
-    // A demo named on the command line plays on its own track.
+    // starts at once; Esc opens the menu. A demo named on the command line
+    // plays on its own track instead.
     const char* first_track = g.settings.track[0] ? g.settings.track : choice_name(g.config.track);
     char demo[demo_name_size];
     if (g.settings.file[0] && !(game_find_demo(g, g.settings.file, demo, sizeof demo) &&
