@@ -63,7 +63,6 @@ struct bench_game {
     // 40 simulated riders on the practice ground, past the drop, riding.
     void start_race(bool record)
     {
-        g->config.record.index = record ? 1 : 0;
         static rider_plan plans[riders];
         bike_setup setup = setup_bike_values(g->config.setup);
         for (int i = 0; i < riders; i++)
@@ -75,25 +74,29 @@ struct bench_game {
             abort();
         if (record)
             game_begin_recording(*g);
-        for (rider_slot& s : g->slots)
-            if (s.bike)
-                s.controls[int(control::throttle)] = 0.4f, s.controls[int(control::steer)] = 0.25f;
-        while (g->race_tic < g->drop_tic + settle_tics)
-            g->tic_step(*g);
+        for (rider_slot& s : g->slots) {
+            s.controls[int(control::throttle)] = 0.4f;
+            s.controls[int(control::steer)] = 0.25f;
+        }
+        run(g->drop_tic + settle_tics - g->race_tic);
     }
-    void play()
+    // The recording played from its start to this many tics after the drop.
+    void play(int32_t after_drop = settle_tics)
     {
         if (!game_play_demo(*g, "@demos/default.ksdemo", playback_mode::playback_only))
             abort();
-        while (g->race_tic < g->drop_tic + settle_tics)
+        run(g->drop_tic + after_drop - g->race_tic);
+    }
+    void run(int32_t tics)
+    {
+        for (int32_t k = 0; k < tics; k++)
             g->tic_step(*g);
     }
     // A recording of the 40 riders, made once per benchmark run.
     void make_demo()
     {
         start_race(true);
-        while (g->race_tic < g->drop_tic + recorded_tics)
-            g->tic_step(*g);
+        run(g->drop_tic + recorded_tics - g->race_tic);
         game_unload_track(*g);
     }
 };
@@ -152,17 +155,14 @@ void rewind_second(benchmark::State& state)
 {
     bench_game b;
     b.make_demo();
-    b.play();
-    while (b.g->race_tic < b.g->drop_tic + 10 * 128)
-        b.g->tic_step(*b.g);
+    b.play(10 * 128);
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         if (!game_demo_seek(*b.g, -1))
             abort();
         auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-        for (int k = 0; k < 128; k++)
-            b.g->tic_step(*b.g);
+        b.run(128);
     }
 }
 BENCHMARK(rewind_second)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -171,12 +171,9 @@ void play_second(benchmark::State& state)
 {
     bench_game b;
     b.make_demo();
-    b.play();
-    while (b.g->race_tic < b.g->drop_tic + 10 * 128)
-        b.g->tic_step(*b.g);
+    b.play(10 * 128);
     for (auto _ : state) {
-        for (int k = 0; k < 128; k++)
-            b.g->tic_step(*b.g);
+        b.run(128);
         state.PauseTiming();
         if (!game_demo_seek(*b.g, -1))
             abort();
