@@ -111,7 +111,8 @@ bool demo_write_record(demo_recorder& r, uint8_t type, const void* data, uint32_
 // Flushes the states, writes the true drop tic into the header and closes the
 // file; a pending name renames it.
 void demo_end_recording(demo_recorder& r, history_set& h, physics_world& w, int32_t tic, int32_t drop_tic);
-// The namedemo command: the reply to show.
+// The namedemo command: the reply to show. The name is the first word of the
+// text, ".ksdemo" added unless it ends so; no word keeps the recording's own name.
 const char* demo_set_name(demo_recorder& r, const char* text);
 
 // --- Playback ---
@@ -162,7 +163,6 @@ void demo_read_ahead(demo_player& p, history_set& h, int32_t& current_tic);
 // the states of t. Sets the next record tic to t. False when the file cannot
 // seek.
 bool demo_seek_file(demo_player& p, int32_t t);
-const char* demo_record_name(uint8_t type); // "states" ... or nullptr
 
 // One record as a reader walks them, for tools.
 struct demo_record_head {

@@ -196,16 +196,12 @@ bool play_script(record_context& c, uint32_t length, int32_t)
     return true;
 }
 
-// The record types by number; a type without a player is skipped.
-struct record_kind {
-    const char* name;
-    bool (*play)(record_context& c, uint32_t length, int32_t tic);
+// What plays each record type, by number; a type without one is skipped.
+using record_player = bool (*)(record_context& c, uint32_t length, int32_t tic);
+constexpr record_player record_players[] = {
+    nullptr, play_states, play_chat, play_erode, nullptr, play_erosion, play_script,
 };
-constexpr record_kind record_kinds[] = {
-    {nullptr, nullptr},          {"states", play_states}, {"chat", play_chat},     {"erode", play_erode},
-    {nullptr, nullptr},          {"erosion", play_erosion}, {"script", play_script},
-};
-static_assert(std::size(record_kinds) == demo_record_type_count);
+static_assert(std::size(record_players) == demo_record_type_count);
 
 struct head_bytes {
     uint32_t length;
@@ -236,9 +232,8 @@ void read_records(demo_player& p, history_set& h, int32_t& current_tic)
             break;
         }
         record_context c{p, h, current_tic, p.position};
-        bool read = head.type < demo_record_type_count && record_kinds[head.type].play
-                        ? record_kinds[head.type].play(c, head.length, head.tic)
-                        : skip(p, head.length);
+        record_player play = head.type < demo_record_type_count ? record_players[head.type] : nullptr;
+        bool read = play ? play(c, head.length, head.tic) : skip(p, head.length);
         if (!read) { // cut short: the demo ends here
             p.exhausted = true;
             break;
@@ -402,11 +397,6 @@ bool demo_seek_file(demo_player& p, int32_t t)
     p.previous_length = previous;
     p.next_record_tic = t;
     return true;
-}
-
-const char* demo_record_name(uint8_t type)
-{
-    return type < demo_record_type_count ? record_kinds[type].name : nullptr;
 }
 
 int demo_next_record(demo_player& p, demo_record_head& out)

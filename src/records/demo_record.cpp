@@ -215,7 +215,7 @@ const char* demo_set_name(demo_recorder& r, const char* text)
     char name[demo_name_size];
     memcpy(name, text, n);
     name[n] = 0;
-    if (!ends_with(name, ".ksdemo"))
+    if (n > 0 && !ends_with(name, ".ksdemo"))
         strcat(name, ".ksdemo");
     memcpy(r.pending_name, name, sizeof name);
     return "Demo name updated";

@@ -477,6 +477,10 @@ TEST_F(recording, namedemo_names_the_recording_when_it_ends)
 
     ASSERT_TRUE(begin(1, 100));
     EXPECT_STREQ(demo_set_name(r, "race2.ksdemo"), "Demo name updated");
+    EXPECT_STREQ(r.pending_name, "race2.ksdemo");
+    EXPECT_STREQ(demo_set_name(r, "   "), "Demo name updated");
+    EXPECT_STREQ(r.pending_name, "") << "no word: the recording keeps its name";
+    EXPECT_STREQ(demo_set_name(r, "race2.ksdemo"), "Demo name updated");
     demo_end_recording(r, *h, *world, 1, 100);
     EXPECT_TRUE(std::filesystem::exists(home_file("demos/race2.ksdemo")));
 

@@ -142,6 +142,9 @@ TEST_F(demo_tool, broken_demos_are_refused_in_one_line)
     expect_refused(kstool({"demo", "missing"}), "missing", "no file");
     expect_refused(kstool({"demo", "D", "--seek", "1,x", "--dump", "9"}), "--seek", "a bad seek list");
     expect_refused(kstool({"demo"}), "no demo given", "no file named");
+    process_result help = kstool({"demo", "--help"});
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_EQ(help.out.rfind("usage: kstool demo FILE", 0), 0u) << help.out;
 }
 
 } // namespace
