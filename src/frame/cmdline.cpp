@@ -273,6 +273,8 @@ const option_row option_table[] = {
     {"--debug-ground-textures", option_kind::flag, set_flag<&frame_settings::debug_ground_textures>},
     {"--version", option_kind::flag, set_flag<&frame_settings::version>},
     {"--quit-after", option_kind::value, set_quit_after},
+    {"--no-menu", option_kind::flag, set_flag<&frame_settings::no_menu>},
+    {"--time-trial", option_kind::flag, set_flag<&frame_settings::time_trial>},
 };
 
 // Whether arg is this row's option; joined is the value given after "=", or

@@ -8,6 +8,7 @@
 #include "frame/controls.h"
 #include "platform/host.h"
 #include "records/config.h"
+#include "records/demo.h"
 #include "records/skins.h"
 #include "race/track.h"
 #include "util/table.h"
@@ -85,6 +86,17 @@ struct view_keys {
     uint32_t esc; // opens and closes the menu
 };
 
+// Time trial: laps against the ghost of the fastest lap.
+struct time_trial_state {
+    bool on = false;
+    int laps_seen = 0;            // the local rider's laps as last handled
+    bool line_crossed = false;    // the line was passed since the attempt began
+    int run_up = 2;               // an abort restarts this many gates before the line
+    bool back_up_held = false;    // back up not yet released since the last abort
+    int ghost_first = slot_none;  // the ghosts' slots, one after another
+    int ghost_count = 0;
+};
+
 struct game {
     host* h = nullptr;
     bool gl = false;        // the GL command layer runs (not on a host without GL)
@@ -132,6 +144,12 @@ struct game {
     int cursor[2] = {};             // as last read
     uint8_t* video_frame = nullptr; // --record-video: one frame's rows, read back
     size_t video_frame_size = 0;
+
+    demo_recorder recorder;
+    demo_player player;
+    history_set* history = nullptr; // every slot's snapshots, from game_init to game_free
+    table<demo_entry> demos;        // the demo list, built at start-up
+    time_trial_state trial;
 
     tic_clock clock;
     int frames = 0;           // frames drawn

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "frame/demos.h"
 #include "frame/screenshot.h"
+#include "frame/time_trial.h"
 #include "frame/track_start.h"
 #include "frame/version.h"
 #include "platform/messages.h"
@@ -75,6 +77,8 @@ void handle_event(game& g, const input_event& e)
     } else if (is_key(e, g.keys.step)) {
         if (g.paused && g.view != view_mode::no_track)
             g.tic_step(g);
+    } else if (is_key(e, g.keys.rewind) || is_key(e, g.keys.skip)) {
+        (void)game_demo_seek(g, is_key(e, g.keys.rewind) ? -1 : 1);
     } else if (is_key(e, g.keys.prev)) {
         watch_step(g, -1);
     } else if (is_key(e, g.keys.next)) {
@@ -144,12 +148,14 @@ void hand_controls_to_watched(game& g)
             std::fill(s.controls, s.controls + control_count, 0.0f);
         return;
     }
-    if (riding)
+    if (riding) {
+        time_trial_controls(g); // the abort rule comes first
         std::copy(g.control_vector, g.control_vector + control_count, s.controls);
-    else if (g.view == view_mode::orbit)
+    } else if (g.view == view_mode::orbit) {
         orbit_by_controls(g.orbit, g.control_vector);
-    else if (g.view == view_mode::track_cameras)
+    } else if (g.view == view_mode::track_cameras) {
         track_cameras_by_controls(g, g.control_vector);
+    }
 }
 
 // The race is over when the rider first in the running order has completed

@@ -11,6 +11,8 @@
 #include "content/file_index.h"
 #include "content/game_data.h"
 #include "frame/bindings.h"
+#include "frame/demos.h"
+#include "frame/time_trial.h"
 #include "frame/track_start.h"
 #include "frame/game.h"
 #include "frame/main_loop.h"
@@ -308,6 +310,8 @@ int frame_main(int argc, const char* const* argv, host& h)
         log_close();
         return 1;
     }
+    if (!demo_list_build(g.demos, g.settings.verbosity))
+        log_printf("Can't build the demo list\n");
     if (!setup_skins_build(g.skins, g.config.setup))
         log_printf("Can't build the skin lists\n");
     setup_skins_resolve(g.config.setup);
@@ -340,11 +344,17 @@ int frame_main(int argc, const char* const* argv, host& h)
     g.race = &race;
     // The first track: the one named on the command line, else the one the
     // configuration remembers (the first of the list on a first start). Riding
-    // starts at once; Esc opens the menu.
+    // starts at once; Esc opens the menu. A demo named on the command line
+    // plays on its own track instead.
     const char* first_track = g.settings.track[0] ? g.settings.track : choice_name(g.config.track);
-    if (!g.settings.connect[0] && first_track[0] && !game_load_track(g, first_track))
+    char demo[demo_name_size];
+    if (g.settings.file[0] && !(game_find_demo(g, g.settings.file, demo, sizeof demo) &&
+                                game_play_demo(g, demo, playback_mode::playback_only)))
+        log_printf("Can't play the demo '%s'\n", g.settings.file);
+    if (!g.has_track && !g.settings.connect[0] && first_track[0] &&
+        !(g.settings.time_trial ? game_start_time_trial(g, first_track) : game_load_track(g, first_track)))
         log_printf("No track loaded\n");
-    g.menu_open = g.settings.connect[0] == 0 && !g.has_track;
+    g.menu_open = !g.settings.no_menu && g.settings.connect[0] == 0 && !g.has_track;
 
     log_printf("Entering main loop\n");
     main_loop_run(g);

@@ -170,3 +170,37 @@ TEST_F(kessrun_run, a_track_named_on_the_command_line_loads_and_tears_down)
 }
 
 } // namespace
+
+namespace {
+
+// A ride recorded with the record setting plays back when named on the
+// command line; a file that is no demo leaves the configured track.
+TEST_F(kessrun_run, a_demo_named_on_the_command_line_plays_on_its_track)
+{
+    write_file_text(home / "Kessrun/config", "record=Yes\ntrack=tracks/harbor_arena\n");
+    process_result rec = run({"--nosound", "--no-menu", "--quit-after", "2"});
+    ASSERT_EQ(rec.exit_code, 0) << rec.err;
+    std::string demo = home / "Kessrun/demos/default.ksdemo";
+    ASSERT_EQ(read_file_text(demo).rfind("KS06 1 0 0 ", 0), 0u);
+
+    std::filesystem::copy_file(demo, home / "ride.ksdemo");
+    write_file_text(home / "Kessrun/config", "track=tracks/practice\n");
+    process_result r = run({"--nosound", "--no-menu", "--quit-after", "2", home / "ride.ksdemo"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::string log = log_text();
+    EXPECT_NE(log.find("Playing the demo '" + home / "ride.ksdemo" + "' on 'tracks/harbor_arena'"), std::string::npos)
+        << log;
+
+    // By its name in the demo list, too; a text file is no demo.
+    r = run({"--nosound", "--quit-after", "0.5", "default"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(log_text().find("Playing the demo '@demos/default.ksdemo'"), std::string::npos);
+    write_file_text(home / "notes.txt", "not a demo\n");
+    r = run({"--nosound", "--quit-after", "0.5", home / "notes.txt"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    log = log_text();
+    EXPECT_NE(log.find("Can't play the demo '" + home / "notes.txt" + "'"), std::string::npos) << log;
+    EXPECT_NE(log.find("] Loading bikes\n"), std::string::npos) << "the configured track instead";
+}
+
+} // namespace
