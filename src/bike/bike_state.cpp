@@ -147,7 +147,9 @@ void pose_from_state(bike& b, const bike_state& earlier, const bike_state& later
     }
     take_status(b, current);
     b.crash_timer = current.fall_counter > 0 ? current.fall_counter : 0;
-    b.controls.dab_blend = current.dab ? 1.0f : b.controls.dab_blend;
+    // The foot follows the state alone, so that packing a posed bike gives the
+    // state it was posed from whatever was posed before.
+    b.controls.dab_blend = current.dab ? 1.0f : 0.0f;
 }
 
 // Gains of the pull towards the state: none for the first quarter second after

@@ -131,6 +131,13 @@ plain_result open_plain(content_file& f, const char* path, const char* mode)
         char stored[path_size];
         if (size_t(snprintf(stored, sizeof stored, "%s%s", path, v.suffix)) >= sizeof stored)
             return plain_result::missing;
+        // Only regular files are content: opening a FIFO would wait for a
+        // writer that never comes.
+        struct stat st;
+        if (stat(stored, &st) != 0)
+            continue;
+        if (!S_ISREG(st.st_mode))
+            return plain_result::missing;
         FILE* file = fopen(stored, read_mode);
         if (!file)
             continue;

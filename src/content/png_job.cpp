@@ -6,6 +6,12 @@
 
 namespace {
 
+// libpng allocates a chunk by the length its header claims before reading
+// it (a claim it only warns about), and its row buffers by the width. Its own
+// blocks never need more than this: a row of the widest picture it accepts,
+// a palette, the text of the info tags.
+constexpr png_alloc_size_t png_block_limit = png_alloc_size_t(64) << 20; // bytes
+
 [[noreturn]] void on_error(png_structp png, png_const_charp message)
 {
     image_fail("PNG error: %s", message);
@@ -15,7 +21,7 @@ namespace {
 // Warnings (unknown chunks, odd colour profiles) change nothing we read.
 void on_warning(png_structp, png_const_charp) {}
 
-png_voidp on_alloc(png_structp, png_alloc_size_t n) { return alloc(n); }
+png_voidp on_alloc(png_structp, png_alloc_size_t n) { return n <= png_block_limit ? alloc(n) : nullptr; }
 void on_free(png_structp, png_voidp block) { free_tracked(block); }
 
 void on_read(png_structp png, png_bytep data, size_t n)

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 
 namespace {
 
@@ -74,15 +73,31 @@ const char* set_int(frame_settings& s, const char* v, FILE*)
     return nullptr;
 }
 
-constexpr double unbounded = std::numeric_limits<double>::infinity();
-
-template <double frame_settings::*field, double lo = -unbounded, double hi = unbounded>
-const char* set_real(frame_settings& s, const char* v, FILE*)
+template <double frame_settings::*field> const char* set_real(frame_settings& s, const char* v, FILE*)
 {
     double x;
     if (!parse_real(v, x))
         return bad_arg;
-    s.*field = clamp(x, lo, hi);
+    s.*field = x;
+    return nullptr;
+}
+
+const char* set_lod_scale(frame_settings& s, const char* v, FILE*)
+{
+    double x;
+    if (!parse_real(v, x))
+        return bad_arg;
+    s.lod_scale = clamp(x, 1e-6, 1e6);
+    return nullptr;
+}
+
+// A frame of 1/F seconds: below one frame a second a run would never move.
+const char* set_lock_fps(frame_settings& s, const char* v, FILE*)
+{
+    double x;
+    if (!parse_real(v, x) || x < 1)
+        return bad_arg;
+    s.lock_fps = x;
     return nullptr;
 }
 
@@ -223,9 +238,9 @@ const option_row option_table[] = {
     {"--erode", option_kind::value, set_erode},
     {"--detail", option_kind::value, set_real<&frame_settings::detail>},
     {"--max-detail-distance", option_kind::value, set_ignored_real},
-    {"--lod-scale", option_kind::value, set_real<&frame_settings::lod_scale, 1e-6, 1e6>},
+    {"--lod-scale", option_kind::value, set_lod_scale},
     {"--lod-bias", option_kind::value, set_real<&frame_settings::lod_bias>},
-    {"--lock-fps", option_kind::value, set_real<&frame_settings::lock_fps>},
+    {"--lock-fps", option_kind::value, set_lock_fps},
     {"--fake-lag", option_kind::value, set_fake_lag},
     {"--fake-loss", option_kind::value, set_int<&frame_settings::fake_loss, 0, 100>},
     {"--record-audio", option_kind::value, set_text<&frame_settings::record_audio>},
@@ -258,6 +273,8 @@ const option_row option_table[] = {
     {"--debug-ground-textures", option_kind::flag, set_flag<&frame_settings::debug_ground_textures>},
     {"--version", option_kind::flag, set_flag<&frame_settings::version>},
     {"--quit-after", option_kind::value, set_quit_after},
+    {"--no-menu", option_kind::flag, set_flag<&frame_settings::no_menu>},
+    {"--time-trial", option_kind::flag, set_flag<&frame_settings::time_trial>},
 };
 
 // Whether arg is this row's option; joined is the value given after "=", or

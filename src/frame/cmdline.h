@@ -52,6 +52,8 @@ struct frame_settings {
     bool debug_ground_textures = false;
     bool version = false;         // print the banner and stop
     double quit_after = 0;        // seconds of main-loop time; 0 runs until closed
+    bool no_menu = false;         // riding starts at once, no menu opens
+    bool time_trial = false;      // the first track is ridden in time trial
     char file[cmdline_text_size] = ""; // the demo named on the command line
 };
 

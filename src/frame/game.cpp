@@ -2,6 +2,9 @@
 
 #include "bike/rider.h"
 #include "bike/world.h"
+#include "content/content_file.h"
+#include "frame/demos.h"
+#include "frame/time_trial.h"
 #include "race/riders.h"
 #include "race/track.h"
 
@@ -11,6 +14,9 @@ void game_init(game& g, host& h)
     g.tic_step = game_tic_step;
     for (rider_slot& s : g.slots)
         s = rider_slot{};
+    g.history = static_cast<history_set*>(alloc_or_die(sizeof(history_set)));
+    history_clear_all(*g.history);
+    demo_close_playback(g.player);
 }
 
 void game_free(game& g)
@@ -21,6 +27,13 @@ void game_free(game& g)
     setup_skins_free(g.skins, g.config.setup);
     table_free(g.tracks);
     table_free(g.track_folders);
+    demo_close_playback(g.player);
+    if (g.recorder.out)
+        content_close(g.recorder.out);
+    g.recorder.out = nullptr;
+    free_tracked(g.history);
+    g.history = nullptr;
+    table_free(g.demos);
     free_tracked(g.video_frame);
     g.video_frame = nullptr;
     g.video_frame_size = 0;
@@ -32,6 +45,7 @@ static_assert(control_count == bike_input_count && int(control::shift) == int(bi
 void game_tic_step(game& g)
 {
     if (physics_world* w = g.world) {
+        game_pose_replayed(g);
         // The player's controls of this tic reach the local riders' bikes.
         for (rider_slot& s : g.slots)
             if (s.bike && s.mode == slot_mode::local)
@@ -49,4 +63,6 @@ void game_tic_step(game& g)
         }
     }
     g.race_tic++;
+    game_demo_tic(g);
+    time_trial_tic(g);
 }

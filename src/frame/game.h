@@ -8,6 +8,7 @@
 #include "frame/controls.h"
 #include "platform/host.h"
 #include "records/config.h"
+#include "records/demo.h"
 #include "records/skins.h"
 #include "race/track.h"
 #include "util/table.h"
@@ -63,6 +64,15 @@ struct video_mode_entry {
 };
 constexpr int video_mode_windowed = 1;
 
+// The orbit camera of view mode 3 when no one rides the watched bike: it
+// stands `distance` away in the horizontal direction (sin yaw, 0, cos yaw)
+// from the watched bike, `height` above it.
+struct orbit_camera {
+    float yaw = 0;       // radians
+    float distance = 10; // ft, at least 1/4
+    float height = 5;    // ft
+};
+
 // How the loaded race is run; a restart keeps them.
 struct race_rules {
     int32_t race_duration = 0; // tics of the time limit; 0 for laps only
@@ -74,6 +84,17 @@ struct race_rules {
 struct view_keys {
     uint32_t pause, step, rewind, skip, prev, next, console, screenshot;
     uint32_t esc; // opens and closes the menu
+};
+
+// Time trial: laps against the ghost of the fastest lap.
+struct time_trial_state {
+    bool on = false;
+    int laps_seen = 0;            // the local rider's laps as last handled
+    bool line_crossed = false;    // the line was passed since the attempt began
+    int run_up = 2;               // an abort restarts this many gates before the line
+    bool back_up_held = false;    // back up not yet released since the last abort
+    int ghost_first = slot_none;  // the ghosts' slots, one after another
+    int ghost_count = 0;
 };
 
 struct game {
@@ -92,6 +113,10 @@ struct game {
     view_mode view = view_mode::no_track;
     int track_camera = -1;  // selected track camera, -1 the free camera
     int camera_count = 0;   // cameras of the loaded track
+    bool auto_camera = false; // view mode 4: the camera follows the watched rider's next gate
+    bool camera_cut = false;  // the automatic choice switched cameras this tic
+    float last_dab = 0;       // the dab control of the last tic, for its rise
+    orbit_camera orbit;
 
     physics_world* world = nullptr; // from start-up to shutdown
     track* loaded = nullptr;        // the track record (loaded or not), from start-up to shutdown
@@ -119,6 +144,12 @@ struct game {
     int cursor[2] = {};             // as last read
     uint8_t* video_frame = nullptr; // --record-video: one frame's rows, read back
     size_t video_frame_size = 0;
+
+    demo_recorder recorder;
+    demo_player player;
+    history_set* history = nullptr; // every slot's snapshots, from game_init to game_free
+    table<demo_entry> demos;        // the demo list, built at start-up
+    time_trial_state trial;
 
     tic_clock clock;
     int frames = 0;           // frames drawn

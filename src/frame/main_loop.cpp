@@ -5,10 +5,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "frame/demos.h"
 #include "frame/screenshot.h"
+#include "frame/time_trial.h"
+#include "frame/track_start.h"
 #include "frame/version.h"
 #include "platform/messages.h"
 #include "platform/log.h"
+#include "platform/stop_signal.h"
+#include "race/riders.h"
 #include "render/ksgl.h"
 #include "render/texture.h"
 
@@ -41,6 +46,24 @@ view_mode next_view_mode(const game& g)
 // An unbound key has code 0, which no event of a key carries.
 bool is_key(const input_event& e, uint32_t key) { return key != 0 && e.code == key; }
 
+// Watching the previous or next rider in the running order; not while the
+// player rides the watched bike (unless only spectating).
+void watch_step(game& g, int direction)
+{
+    if (!g.race || g.race->order.count == 0)
+        return;
+    bool riding = g.watched_slot < slot_count && g.slots[g.watched_slot].mode == slot_mode::local;
+    if (riding && !g.spectating)
+        return;
+    const table<running_order_entry>& order = g.race->order;
+    int n = int(order.count), at = -1;
+    for (int i = 0; i < n && at < 0; i++)
+        if (order[size_t(i)].slot == g.watched_slot)
+            at = i;
+    int next = at < 0 ? (direction > 0 ? 0 : n - 1) : ((at + direction) % n + n) % n;
+    g.watched_slot = order[size_t(next)].slot;
+}
+
 void handle_event(game& g, const input_event& e)
 {
     controls_key(g.controls, e.code, e.pressed);
@@ -54,6 +77,12 @@ void handle_event(game& g, const input_event& e)
     } else if (is_key(e, g.keys.step)) {
         if (g.paused && g.view != view_mode::no_track)
             g.tic_step(g);
+    } else if (is_key(e, g.keys.rewind) || is_key(e, g.keys.skip)) {
+        (void)game_demo_seek(g, is_key(e, g.keys.rewind) ? -1 : 1);
+    } else if (is_key(e, g.keys.prev)) {
+        watch_step(g, -1);
+    } else if (is_key(e, g.keys.next)) {
+        watch_step(g, 1);
     } else if (e.code == key_tab) {
         g.view = next_view_mode(g);
     } else if (e.code >= key_digit_1 && e.code <= key_digit_0) {
@@ -66,13 +95,76 @@ void handle_event(game& g, const input_event& e)
     }
 }
 
+// Mode 3 without a rider on the watched bike: steer turns the camera round
+// it, throttle and front brake move it in and out, the shift request raises
+// and lowers it.
+void orbit_by_controls(orbit_camera& o, const float* v)
+{
+    constexpr float turn = 2 * 3.14159265f / 1024; // radians a tic
+    constexpr float reach = 1.0f / 64;             // ft a tic
+    constexpr float least_distance = 0.25f;
+    o.yaw += v[int(control::steer)] * turn;
+    if (v[int(control::throttle)] > 0.5f)
+        o.distance -= reach;
+    if (v[int(control::front_brake)] > 0.5f)
+        o.distance += reach;
+    o.distance = std::max(o.distance, least_distance);
+    o.height += v[int(control::shift)] * float(tic_seconds);
+}
+
+// Mode 4: the dab's rise toggles the automatic camera choice; while it is on
+// a track camera follows the gate the watched rider heads for, when the
+// cameras file gives that gate one.
+void track_cameras_by_controls(game& g, const float* v)
+{
+    float dab = v[int(control::dab)];
+    if (dab > 0.5f && g.last_dab <= 0.5f)
+        g.auto_camera = !g.auto_camera;
+    g.last_dab = dab;
+    g.camera_cut = false;
+    if (!g.auto_camera || g.track_camera < 0 || !g.loaded || !g.race || g.watched_slot >= slot_count)
+        return;
+    const timing_gates& t = g.loaded->timing;
+    if (t.gates.count == 0 || t.first_lap.count == 0 || t.normal_lap.count == 0)
+        return;
+    int gate = timing_entry_gate(t, g.race->riders[g.watched_slot].position);
+    int camera = gate < camera_gate_limit ? g.loaded->cameras.gate_camera[gate] : -1;
+    if (camera >= 0 && camera != g.track_camera) {
+        g.track_camera = camera;
+        g.camera_cut = true;
+    }
+}
+
 void hand_controls_to_watched(game& g)
 {
-    if (g.menu_open || g.view == view_mode::no_track || g.watched_slot >= slot_count)
+    if (g.view == view_mode::no_track || g.watched_slot >= slot_count)
         return;
     rider_slot& s = g.slots[g.watched_slot];
-    if (s.mode == slot_mode::local)
+    bool riding = s.mode == slot_mode::local;
+    // With a menu open the rider lets go of everything: a throttle held when
+    // Esc was pressed does not ride on under the menu.
+    if (g.menu_open) {
+        if (riding)
+            std::fill(s.controls, s.controls + control_count, 0.0f);
+        return;
+    }
+    if (riding) {
+        time_trial_controls(g); // the abort rule comes first
         std::copy(g.control_vector, g.control_vector + control_count, s.controls);
+    } else if (g.view == view_mode::orbit) {
+        orbit_by_controls(g.orbit, g.control_vector);
+    } else if (g.view == view_mode::track_cameras) {
+        track_cameras_by_controls(g, g.control_vector);
+    }
+}
+
+// The race is over when the rider first in the running order has completed
+// its laps; --warp then starts it again.
+bool race_over(const game& g)
+{
+    if (!g.has_track || !g.race || !g.loaded || g.race->order.count == 0 || g.race->total_laps >= laps_unknown)
+        return false;
+    return timing_laps_at(g.loaded->timing, g.race->order[0].position) >= g.race->total_laps;
 }
 
 void record_frame_time(tic_clock& c, double dt)
@@ -154,6 +246,8 @@ int main_loop_tics(game& g, double dt, int64_t now_us)
     c.target_time += dt;
     int tics = 0;
     while (c.simulated_time < c.target_time) {
+        if (stop_requested())
+            break; // between tics: the run ends the normal way
         c.simulated_time += tic_seconds;
         // The frame's last tic belongs to the moment of measurement; earlier
         // tics lie one tic apart before it.
@@ -173,10 +267,12 @@ int main_loop_tics(game& g, double dt, int64_t now_us)
 
 bool main_loop_frame(game& g)
 {
-    if (g.close_seen)
+    if (g.close_seen || stop_requested())
         return false;
     host& h = *g.h;
     g.view = view_mode_settle(g);
+    if (g.has_track && g.loaded && g.race && g.world)
+        flaggers_update(*g.loaded, *g.race, *g.world);
 
     int width, height;
     if (h.ops->window_begin_frame(h, width, height)) {
@@ -205,11 +301,15 @@ bool main_loop_frame(game& g)
         dt = online_dt_scale(dt, (g.server_tic - g.race_tic - 1) * tic_seconds, g.race_tic < g.drop_tic);
     g.clock.run_clock += dt;
     main_loop_tics(g, dt, g.clock.last_us);
+    if (g.settings.warp && g.view != view_mode::no_track && race_over(g) && !g.online) {
+        log_printf("Race over: again\n");
+        (void)game_restart_race(g);
+    }
     messages_tick(g.clock.run_clock);
 
     if (g.settings.quit_after > 0 && g.clock.loop_time + 1e-9 >= g.settings.quit_after)
         return false;
-    return !g.close_seen;
+    return !g.close_seen && !stop_requested();
 }
 
 void main_loop_run(game& g)

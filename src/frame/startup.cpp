@@ -11,6 +11,8 @@
 #include "content/file_index.h"
 #include "content/game_data.h"
 #include "frame/bindings.h"
+#include "frame/demos.h"
+#include "frame/time_trial.h"
 #include "frame/track_start.h"
 #include "frame/game.h"
 #include "frame/main_loop.h"
@@ -18,6 +20,7 @@
 #include "platform/alloc.h"
 #include "platform/log.h"
 #include "platform/messages.h"
+#include "platform/stop_signal.h"
 #include "records/config_file.h"
 #include "render/bike_drawing.h"
 #include "render/ksgl.h"
@@ -91,6 +94,8 @@ bool wait_for_window(game& g)
         while (host_event_next_until(h, INT64_MAX, e))
             if (e.code == event_close)
                 return false;
+        if (stop_requested())
+            return false;
         h.ops->sleep_ms(h, window_wait_ms);
     }
     return true;
@@ -200,6 +205,8 @@ int frame_main(int argc, const char* const* argv, host& h)
         }
     }
 
+    // From here on SIGINT and SIGTERM end the run the normal way.
+    stop_signals_install();
     if (!find_game_data()) {
         h.ops->message_box(h, problem_caption, "Can't find game data\n");
         return 0;
@@ -227,8 +234,11 @@ int frame_main(int argc, const char* const* argv, host& h)
             fputs("Can't open the home folder\n", stderr);
         return 0;
     }
-    if (g.settings.connect[0])
+    // A connect target is also the server the menus offer next time.
+    if (g.settings.connect[0]) {
         g.settings.track[0] = 0;
+        text_set(g.config.server_name, g.settings.connect);
+    }
 
     const video_mode_entry& mode = g.video_modes[size_t(g.config.video_mode.index)];
     window_request request;
@@ -300,6 +310,8 @@ int frame_main(int argc, const char* const* argv, host& h)
         log_close();
         return 1;
     }
+    if (!demo_list_build(g.demos, g.settings.verbosity))
+        log_printf("Can't build the demo list\n");
     if (!setup_skins_build(g.skins, g.config.setup))
         log_printf("Can't build the skin lists\n");
     setup_skins_resolve(g.config.setup);
@@ -332,14 +344,22 @@ int frame_main(int argc, const char* const* argv, host& h)
     g.race = &race;
     // The first track: the one named on the command line, else the one the
     // configuration remembers (the first of the list on a first start). Riding
-    // starts at once; Esc opens the menu.
+    // starts at once; Esc opens the menu. A demo named on the command line
+    // plays on its own track instead.
     const char* first_track = g.settings.track[0] ? g.settings.track : choice_name(g.config.track);
-    if (!g.settings.connect[0] && first_track[0] && !game_load_track(g, first_track))
+    char demo[demo_name_size];
+    if (g.settings.file[0] && !(game_find_demo(g, g.settings.file, demo, sizeof demo) &&
+                                game_play_demo(g, demo, playback_mode::playback_only)))
+        log_printf("Can't play the demo '%s'\n", g.settings.file);
+    if (!g.has_track && !g.settings.connect[0] && first_track[0] &&
+        !(g.settings.time_trial ? game_start_time_trial(g, first_track) : game_load_track(g, first_track)))
         log_printf("No track loaded\n");
-    g.menu_open = g.settings.connect[0] == 0 && !g.has_track;
+    g.menu_open = !g.settings.no_menu && g.settings.connect[0] == 0 && !g.has_track;
 
     log_printf("Entering main loop\n");
     main_loop_run(g);
+    if (int signal = stop_requested())
+        log_printf("Stopping on signal %d\n", signal);
     log_printf("Leaving main loop after %d frames\n", g.frames);
     return shutdown(g, shutdown_from::start);
 }

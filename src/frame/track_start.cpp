@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "bike/world.h"
+#include "frame/demos.h"
 #include "platform/log.h"
 #include "platform/messages.h"
 #include "race/riders.h"
@@ -91,8 +92,27 @@ bool game_build_track_list(game& g)
 
 bool game_load_track(game& g, const char* name)
 {
+    const setup_settings& s = g.config.setup;
+    bike_setup setup = setup_bike_values(s);
+    rider_plan player = {0, rider_role::local, choice_name(s.bike), s.number.text, &setup};
+    track_load_request rules;
+    rules.race_duration = g.rules.race_duration;
+    rules.extra_laps = g.rules.extra_laps;
+    rules.practice = g.rules.practice;
+    if (!game_load_race(g, name, rules, &player, 1))
+        return false;
+    if (g.config.record.index == 1)
+        game_begin_recording(g);
+    return true;
+}
+
+bool game_load_race(game& g, const char* name, const track_load_request& rules, const rider_plan* riders, int count)
+{
     if (!g.world || !g.loaded || !g.race)
         return false;
+    // The recording takes the riders' last states before their bikes go.
+    game_end_demos(g);
+    g.trial = time_trial_state{};
     // The name may be the loaded track's own folder, which the load rewrites.
     char folder[track_folder_size];
     snprintf(folder, sizeof folder, "%s", find_folder(g, name));
@@ -102,40 +122,56 @@ bool game_load_track(game& g, const char* name)
     g.has_track = false;
     mt19937 random;
     mt19937_seed(random, track_seed());
+    // The loaded folder again keeps its ground and objects, and so the
+    // textures and models they use: a new generation only for a track read
+    // afresh.
+    const char* bare = folder[0] == '@' ? folder + 1 : folder;
+    bool fresh = !g.loaded->loaded || strcmp(g.loaded->folder, bare) != 0;
     if (g.gl) {
         bike_drawings_release_all();
-        texture_new_generation();
-        model_new_generation();
+        if (fresh) {
+            texture_new_generation();
+            model_new_generation();
+        }
     }
-    const setup_settings& s = g.config.setup;
-    bike_setup setup = setup_bike_values(s);
-    rider_plan player = {0, rider_role::local, choice_name(s.bike), s.number.text, &setup};
-    track_load_request request;
-    request.race_duration = g.rules.race_duration;
-    request.extra_laps = g.rules.extra_laps;
-    request.practice = g.rules.practice;
+    track_load_request request = rules;
     request.verbosity = g.settings.verbosity;
     if (g.gl)
         request.texture_memory = texture_memory;
     request.world = g.world;
-    request.riders = &player;
-    request.rider_count = 1;
+    request.riders = riders;
+    request.rider_count = count;
     if (!track_load(*g.loaded, *g.race, folder, request, random)) {
         message_show("Can't load the track '%s'", name);
         game_unload_track(g);
         return false;
     }
-    g.slots[0].bike = world_bike(*g.world, 0);
-    g.slots[0].mode = slot_mode::local;
-    g.watched_slot = 0;
+    g.rules = {request.race_duration, request.extra_laps, request.practice};
+    g.watched_slot = count > 0 ? riders[0].slot : 0;
+    for (int k = count - 1; k >= 0; k--) {
+        const rider_plan& r = riders[k];
+        rider_slot& slot = g.slots[r.slot];
+        slot.bike = world_bike(*g.world, r.slot);
+        slot.mode = r.role == rider_role::local   ? slot_mode::local
+                    : r.role == rider_role::robot ? slot_mode::auto_pilot
+                                                  : slot_mode::replayed;
+        if (r.role == rider_role::local)
+            g.watched_slot = r.slot;
+    }
+    history_clear_all(*g.history);
+    g.camera_count = int(g.loaded->cameras.list.count);
+    if (g.track_camera >= g.camera_count)
+        g.track_camera = -1;
     g.race_tic = 0;
     g.drop_tic = g.race->drop_tic;
     g.has_track = true;
     if (g.gl) {
         build_drawings(g);
         // What the new track did not ask for goes.
-        texture_cleanup(false);
-        model_cleanup(false);
+        if (fresh) {
+            texture_cleanup(false);
+            model_cleanup(false);
+        }
         message_show("%d MB texture memory used", int(texture_memory() >> 20));
     }
     return true;
@@ -150,6 +186,7 @@ bool game_restart_race(game& g)
 
 void game_unload_track(game& g)
 {
+    game_end_demos(g);
     if (g.gl)
         bike_drawings_release_all();
     for (rider_slot& s : g.slots) {

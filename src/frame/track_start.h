@@ -4,6 +4,7 @@
 #pragma once
 
 #include "frame/game.h"
+#include "race/riders.h"
 
 // Lists every track; the configuration's track setting chooses among them.
 // False when there is none.
@@ -11,9 +12,16 @@
 
 // Loads a track by its folder ("tracks/practice", '@' optional) or by its
 // name as the list shows it, with the race rules of g.rules (practice unless
-// a race was asked for): the player rides from the first start position.
-// False (and no track) when it cannot be loaded.
+// a race was asked for): the player rides from the first start position,
+// recorded when the record setting says so. False (and no track) when it
+// cannot be loaded.
 [[nodiscard]] bool game_load_track(game& g, const char* name);
+// Loads a track with the race rules of the request: every planned rider's
+// bike on the starting gate in its slot, the slot's mode from its role; the
+// first local rider (else the first rider) is watched. The rules become
+// g.rules. A recording ends and playback closes first.
+[[nodiscard]] bool game_load_race(game& g, const char* name, const track_load_request& rules,
+                                  const rider_plan* riders, int count);
 // The loaded track again with the same race rules: a new race on the ground
 // as it is now. False when there is no track or it cannot be loaded.
 bool game_restart_race(game& g);

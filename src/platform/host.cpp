@@ -3,13 +3,25 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "platform/stop_signal.h"
+
+namespace {
+
+constexpr int64_t sleep_slice_ms = 100;
+
+} // namespace
+
 void host_sleep_until(host& h, int64_t target_us)
 {
     int64_t target_ms = (target_us + 999) / 1000; // the first whole millisecond not before the target
-    int64_t now_ms = host_time_now_us(h) / 1000;
-    if (target_ms - now_ms > 1)
-        h.ops->sleep_ms(h, int(target_ms - now_ms - 1));
-    while (host_time_now_us(h) / 1000 < target_ms)
+    // Long sleeps go in slices, so that a request to stop is seen within one.
+    for (int64_t now_ms = host_time_now_us(h) / 1000; target_ms - now_ms > 1; now_ms = host_time_now_us(h) / 1000) {
+        if (stop_requested())
+            return;
+        int64_t slice = target_ms - now_ms - 1;
+        h.ops->sleep_ms(h, int(slice < sleep_slice_ms ? slice : sleep_slice_ms));
+    }
+    while (host_time_now_us(h) / 1000 < target_ms && !stop_requested())
         h.ops->yield(h);
 }
 

@@ -50,7 +50,8 @@ struct input_state {
     int alias_count = 0;
     const char* axis_names[axis_name_limit]; // absolute axes, for the controls menu
     int axis_name_count = 0;
-    const char* system_names[512] = {};      // the window system's key names, "" when it has none
+    const char* system_names[512] = {};      // the window system's key names kept for writing, "" when none
+    const char* system_spellings[512] = {};  // every name the window system gives a key, read as an alias; "" none
     bool system_names_loaded = false;
 };
 
@@ -86,8 +87,10 @@ void input_add_default_aliases(input_state& in);
 
 // Event code of a name, or -1: special names, the window system's key names and
 // the fixed key table, exactly and then loosely (case ignored, white space and
-// '_' as a space); "0x%x" scan codes 0..511; device buttons, which switches
-// that device's polling on.
+// '_' as a space), then the window system's own spellings of keys the table
+// names differently ("Escape", "PageUp"); "0x%x" scan codes 0..511; device
+// buttons, which switches that device's polling on. Names are written as the
+// table has them.
 int64_t key_code(host& h, const char* name);
 // Name of an event code (interned), or nullptr for a code nothing has.
 const char* key_name(host& h, uint32_t code);

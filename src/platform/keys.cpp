@@ -42,6 +42,13 @@ constexpr key_entry key_table[] = {
 };
 static_assert(std::size(key_table) == 98);
 
+// How window systems spell some keys that the table names otherwise; read
+// as aliases so that a hand-written binding with them works on any host.
+constexpr key_entry system_spellings[] = {
+    {"Escape", 0x01},   {"Return", 0x1C}, {"PageUp", 0x149}, {"PageDown", 0x151},
+    {"CapsLock", 0x3A}, {"Numlock", 0x145},
+};
+
 struct special_name {
     const char* name;
     uint32_t code;
@@ -90,6 +97,8 @@ void load_system_names(host& h)
         bool keep = name && *name && (one_character(name) || !key_table_name(scan));
         const char* stored = keep ? intern_string(name) : nullptr;
         in.system_names[scan] = stored ? stored : "";
+        const char* spelled = name && *name ? intern_string(name) : nullptr;
+        in.system_spellings[scan] = spelled ? spelled : "";
     }
     in.system_names_loaded = true;
 }
@@ -106,6 +115,18 @@ int64_t named_key(const input_state& in, const char* name, same_fn same)
         if (in.system_names[scan][0] && same(in.system_names[scan], name))
             return key_code_of_scan(uint32_t(scan));
     for (const key_entry& k : key_table)
+        if (same(k.name, name))
+            return key_code_of_scan(uint32_t(k.scan));
+    return -1;
+}
+
+// The window system's own spellings, after every name that is written.
+int64_t spelled_key(const input_state& in, const char* name, same_fn same)
+{
+    for (int scan = 0; scan < scan_count; scan++)
+        if (in.system_spellings[scan] && in.system_spellings[scan][0] && same(in.system_spellings[scan], name))
+            return key_code_of_scan(uint32_t(scan));
+    for (const key_entry& k : system_spellings)
         if (same(k.name, name))
             return key_code_of_scan(uint32_t(k.scan));
     return -1;
@@ -168,6 +189,10 @@ int64_t key_code(host& h, const char* name)
     int64_t code = named_key(in, name, same_exactly);
     if (code < 0)
         code = named_key(in, name, same_loosely);
+    if (code < 0)
+        code = spelled_key(in, name, same_exactly);
+    if (code < 0)
+        code = spelled_key(in, name, same_loosely);
     if (code < 0)
         code = hex_scan(name);
     if (code < 0)

@@ -12,6 +12,12 @@
 [[nodiscard]] bool race_place_riders(track& t, race_state& race, physics_world& w, const rider_plan* riders,
                                      int count);
 
+// What the flaggers show, every drawn frame: the start flagger's frame and
+// its walk, the finish flagger's board, and each gate's warning flag for a
+// rider who is down there, which turns the course flaggers watching that gate
+// to their warning texture. The billboards take the textures and positions.
+void flaggers_update(track& t, const race_state& race, physics_world& w);
+
 // Every bike of the world freed ("Deallocating bikes").
 void race_free_bikes(physics_world& w);
 

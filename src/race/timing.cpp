@@ -77,6 +77,7 @@ void practice_lap(const timing_gates& t, rider_timing& rider)
     bool whole = true;
     for (int p = n - 1; p <= n + m - 1; p++)
         whole = whole && crossing(rider, p) >= 0;
+    rider.last_practice_whole = whole;
     if (whole) {
         double lap = (crossing(rider, n + m - 1) - crossing(rider, n - 1)) * tic_seconds;
         rider.last_practice_lap = lap;

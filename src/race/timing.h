@@ -52,6 +52,7 @@ struct rider_timing {
     int32_t false_start_penalty; // tics left holding the rider at the gate
     float start_point[3];   // where the rider was placed at the gate
     double last_practice_lap, best_practice_lap; // seconds; 0 none
+    bool last_practice_whole; // the last practice lap passed every position of its range
     int practice_laps;      // practice laps completed (timed or not)
 };
 

@@ -94,39 +94,41 @@ int fail(timing_gates& t, const char* message)
 
 bool write_text(content_file* f, const timing_gates& t)
 {
+    // Every write is checked; the first failure stops the rest.
     bool ok = true;
-    auto print = [&](auto... args) { ok = ok && content_printf(f, args...) >= 0; };
     if (t.gates.count > 254 || t.first_lap.count + t.normal_lap.count > 254)
-        print("version2\n");
+        ok = content_puts(f, "version2\n");
     if (t.starts.count > 0) {
-        print("startinggate:\n");
+        ok = ok && content_puts(f, "startinggate:\n");
         for (const start_position& s : t.starts) {
-            print("[%f %f %f]", double(s.position[0]), double(s.position[1]), double(s.position[2]));
-            print(" %f", double(s.angle));
+            ok = ok && content_printf(f, "[%f %f %f]", double(s.position[0]), double(s.position[1]),
+                                      double(s.position[2])) >= 0;
+            ok = ok && content_printf(f, " %f", double(s.angle)) >= 0;
             bool defaults = strcmp(s.model, default_gate_model) == 0 && strcmp(s.texture, default_gate_texture) == 0 &&
                             strcmp(s.shape, default_gate_shape) == 0;
             auto name = [](const char* n) { return n[0] ? n : "null"; };
             if (defaults)
-                print("\n");
+                ok = ok && content_puts(f, "\n");
             else
-                print(" %s %s %s\n", name(s.model), name(s.texture), name(s.shape));
+                ok = ok && content_printf(f, " %s %s %s\n", name(s.model), name(s.texture), name(s.shape)) >= 0;
         }
     }
-    print("checkpoints:\n");
+    ok = ok && content_puts(f, "checkpoints:\n");
     for (const timing_gate& g : t.gates) {
-        print("%f ", double(g.radius));
-        print("[%f %f %f]", double(g.centre[0]), double(g.centre[1]), double(g.centre[2]));
-        print(" ");
-        print("[%f %f %f]", double(g.direction[0]), double(g.direction[1]), double(g.direction[2]));
-        print("\n");
+        ok = ok && content_printf(f, "%f ", double(g.radius)) >= 0;
+        ok = ok && content_printf(f, "[%f %f %f]", double(g.centre[0]), double(g.centre[1]), double(g.centre[2])) >= 0;
+        ok = ok && content_puts(f, " ");
+        ok = ok && content_printf(f, "[%f %f %f]", double(g.direction[0]), double(g.direction[1]),
+                                  double(g.direction[2])) >= 0;
+        ok = ok && content_puts(f, "\n");
     }
-    print("firstlap:\n");
+    ok = ok && content_puts(f, "firstlap:\n");
     for (int e : t.first_lap)
-        print("%d ", e);
-    print("\nnormallap:\n");
+        ok = ok && content_printf(f, "%d ", e) >= 0;
+    ok = ok && content_puts(f, "\nnormallap:\n");
     for (int e : t.normal_lap)
-        print("%d ", e);
-    print("\n");
+        ok = ok && content_printf(f, "%d ", e) >= 0;
+    ok = ok && content_puts(f, "\n");
     return ok && content_flush(f);
 }
 

@@ -336,6 +336,16 @@ TEST_F(content_open_test, folders_do_not_open_as_files)
     EXPECT_EQ(content_text("@tracks/x"), "a file");
 }
 
+// A track may name any path; one that is a FIFO must not wait for a writer.
+TEST_F(content_open_test, only_regular_files_open_for_reading)
+{
+    std::string fifo = home + "waiting";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(content_open(fifo.c_str(), "rb"), nullptr);
+    EXPECT_EQ(content_open("@waiting", "rb"), nullptr);
+    EXPECT_EQ(content_open("/dev/null", "rb"), nullptr);
+}
+
 TEST_F(content_open_test, file_to_string_reads_below_sixteen_mebibytes)
 {
     put_file(game + "limit-1.js", std::string(size_t(file_to_string_limit) - 1, 'a'));

@@ -369,6 +369,13 @@ TEST_F(image_test, broken_files_are_refused_with_a_reason)
         {"PNG signature only", good_png.substr(0, 8), "PNG error"},
         {"PNG of zero width", png_fixture_bytes({0, 1, 8, 0, false, {}, {}, {}, {}}), "PNG error"},
         {"PNG palette index without a palette", png_fixture_bytes({1, 1, 8, 3, false, {0}, {}, {}, {}}), "PNG error"},
+        // Found by fuzzing: a chunk whose length claims about 2 GB, which
+        // libpng would have allocated before reading it.
+        {"PNG with a chunk of a huge length", std::string("\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x04\x00\x00\x00\x02"
+             "\x02\x03\x00\x00\x00\x02\xc6\x95\xf0\x7e\x00\x00\x17\x74\x45\x58\x74\x43\x6f\x6d\x6d\x65\x6e\x74"
+             "\x00\x5b\x93\x96\x8f\xa0\x92\x9e\x87\x96\x61\x6c\x70\x68\x61\x5d\x01\x30\x88\xc1\x00\x00\x20\x0c"
+             "\x50\x4c\x54\x45\xff\x00\x00\x00\x00\x0c\x49\x44\x41\x54\x00\x01\x39\x01\x00\x45\x64\x91\x9b\x00"
+             "\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82", 107), "PNG error"},
     };
     for (const row& r : rows) {
         std::string path = put("broken", r.file);

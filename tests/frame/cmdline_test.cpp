@@ -90,6 +90,9 @@ TEST(cmdline, refused_command_lines)
         {{"--chase-center", "1,2"}, "Bad arg for --chase-center\n"},
         {{"--rotate-lineup", "160"}, "Bad arg for --rotate-lineup\n"},
         {{"--quit-after", "-1"}, "Bad arg for --quit-after\n"},
+        {{"--lock-fps", "1e-300"}, "Bad arg for --lock-fps\n"}, // a frame that would never end
+        {{"--lock-fps", "0.5"}, "Bad arg for --lock-fps\n"},
+        {{"--lock-fps", "inf"}, "Bad arg for --lock-fps\n"},
         {{"--glversion", "three"}, "bad arg for --glversion\n"},
         {{"--glversion", "3.1foo"},
          "unknown OpenGL dialect for --glversion (must be 'compatibility', 'core' or 'es')\n"},

@@ -47,6 +47,7 @@ TEST_F(kessrun_run, command_line_errors_exit_1_and_write_nothing)
         {{"one.ksdemo", "two.ksdemo"}, "Too many files!\n"},
         {{"--glversion", "3.1foo"}, "unknown OpenGL dialect for --glversion (must be 'compatibility', 'core' or 'es')\n"},
         {{"--width"}, "Bad arg for --width\n"},
+        {{"--lock-fps", "1e-300"}, "Bad arg for --lock-fps\n"}, // one frame would last for ever
     };
     for (const row& r : rows) {
         process_result p = run(r.args);
@@ -62,13 +63,13 @@ TEST_F(kessrun_run, starts_runs_and_shuts_down_in_order)
     process_result r = run({"--nosound", "--quit-after", "2"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     std::string log = log_text();
+    // The stages that do their work already; the others (audio, textures,
+    // models) are checked by what they do as they come.
     const char* stages[] = {
         "Kessrun version 2024-07-24-1671 snapshot\n", "GL_VENDOR: ", "GL_VERSION: ", "GL_EXTENSIONS: ",
         "Stock physics check passed (", "Entering main loop\n", "Deallocating bikes\n",
-        "Finished deallocating bikes\n", "Deallocating track\n",
-        "Freeing memory (1)\n", "Closing input devices\n", "Closing audio\n", "Writing config files\n",
-        "Freeing memory (2)\n", "Freeing memory (3)\n", "Freeing file list\n", "Freeing memory (4)\n",
-        "Deleting textures\n", "Deleting models\n", "Deleting OpenGL context\n",
+        "Finished deallocating bikes\n", "Deallocating track\n", "Closing input devices\n",
+        "Writing config files\n", "Freeing file list\n", "Deleting OpenGL context\n",
     };
     size_t at = 0;
     for (const char* stage : stages) {
@@ -82,10 +83,37 @@ TEST_F(kessrun_run, starts_runs_and_shuts_down_in_order)
     for (std::sregex_iterator i(log.begin(), log.end(), line), end; i != end; ++i)
         lines += i->length();
     EXPECT_EQ(lines, log.size());
+    EXPECT_TRUE(std::filesystem::exists(home / "Kessrun/config"));
     // Two seconds of locked-free frames: the loop's own time decides.
     std::smatch frames;
     ASSERT_TRUE(std::regex_search(log, frames, std::regex("Leaving main loop after (\\d+) frames")));
     EXPECT_GT(std::stoi(frames[1]), 10);
+}
+
+TEST_F(kessrun_run, a_termination_signal_ends_the_run_cleanly)
+{
+    // No --quit-after: the run lasts until the signal, even in the middle of
+    // a locked second-long frame.
+    for (const char* fps : {"60", "1"}) {
+        std::filesystem::remove_all(home / "Kessrun");
+        process_result r = run_process({"/usr/bin/timeout", "--preserve-status", "-s", "TERM", "3", game_program("kessrun"),
+                                        "--nosound", "--track", "tracks/practice", "--lock-fps", fps},
+                                       env());
+        EXPECT_EQ(r.exit_code, 0) << fps << ": " << r.err;
+        std::string log = log_text();
+        EXPECT_NE(log.find("] Stopping on signal 15\n"), std::string::npos) << log;
+        EXPECT_NE(log.find("] Writing config files\n"), std::string::npos) << log;
+        EXPECT_TRUE(std::filesystem::exists(home / "Kessrun/config"));
+    }
+}
+
+TEST_F(kessrun_run, a_connect_target_is_remembered_as_the_server)
+{
+    process_result r = run({"--nosound", "--connect", "kessrun:race.example:19800", "--track", "tracks/practice",
+                            "--quit-after", "0.2"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(read_file_text(home / "Kessrun/config").find("\nserver_name=race.example:19800\n"), std::string::npos);
+    EXPECT_EQ(log_text().find("] Loading bikes\n"), std::string::npos); // connecting cancels --track
 }
 
 TEST_F(kessrun_run, locked_frame_rate_renders_exactly_the_frames_asked)
@@ -139,6 +167,40 @@ TEST_F(kessrun_run, a_track_named_on_the_command_line_loads_and_tears_down)
     process_result by_name = run({"--nosound", "--track", "harbor arena", "--quit-after", "0.5"});
     ASSERT_EQ(by_name.exit_code, 0) << by_name.err;
     EXPECT_NE(log_text().find("] Loading bikes\n"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// A ride recorded with the record setting plays back when named on the
+// command line; a file that is no demo leaves the configured track.
+TEST_F(kessrun_run, a_demo_named_on_the_command_line_plays_on_its_track)
+{
+    write_file_text(home / "Kessrun/config", "record=Yes\ntrack=tracks/harbor_arena\n");
+    process_result rec = run({"--nosound", "--no-menu", "--quit-after", "2"});
+    ASSERT_EQ(rec.exit_code, 0) << rec.err;
+    std::string demo = home / "Kessrun/demos/default.ksdemo";
+    ASSERT_EQ(read_file_text(demo).rfind("KS06 1 0 0 ", 0), 0u);
+
+    std::filesystem::copy_file(demo, home / "ride.ksdemo");
+    write_file_text(home / "Kessrun/config", "track=tracks/practice\n");
+    process_result r = run({"--nosound", "--no-menu", "--quit-after", "2", home / "ride.ksdemo"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::string log = log_text();
+    EXPECT_NE(log.find("Playing the demo '" + home / "ride.ksdemo" + "' on 'tracks/harbor_arena'"), std::string::npos)
+        << log;
+
+    // By its name in the demo list, too; a text file is no demo.
+    r = run({"--nosound", "--quit-after", "0.5", "default"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(log_text().find("Playing the demo '@demos/default.ksdemo'"), std::string::npos);
+    write_file_text(home / "notes.txt", "not a demo\n");
+    r = run({"--nosound", "--quit-after", "0.5", home / "notes.txt"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    log = log_text();
+    EXPECT_NE(log.find("Can't play the demo '" + home / "notes.txt" + "'"), std::string::npos) << log;
+    EXPECT_NE(log.find("] Loading bikes\n"), std::string::npos) << "the configured track instead";
 }
 
 } // namespace

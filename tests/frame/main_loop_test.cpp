@@ -3,11 +3,15 @@
 #include <cmath>
 #include <vector>
 
+#include <csignal>
+
 #include "bike/world.h"
 #include "content/data_roots.h"
 #include "frame/main_loop.h"
+#include "frame/track_start.h"
 #include "frame/version.h"
 #include "platform/null/null_host.h"
+#include "platform/stop_signal.h"
 
 namespace {
 
@@ -156,12 +160,13 @@ TEST_F(loop_fixture, the_watched_local_bike_rides_on_the_control_vector)
 TEST_F(loop_fixture, controls_reach_only_a_local_watched_rider_with_the_menu_closed)
 {
     host_event_push(h, throttle_code, true, n.now_us);
-    g.menu_open = true;
-    main_loop_tics(g, tic_seconds, n.now_us);
-    EXPECT_EQ(tics.back().throttle, 0);
-    g.menu_open = false;
-    main_loop_tics(g, tic_seconds, n.now_us);
-    EXPECT_EQ(tics.back().throttle, 1);
+    // The throttle held throughout: under the menu the rider lets go, also
+    // when Esc came while riding.
+    for (bool menu : {true, false, true, false}) {
+        g.menu_open = menu;
+        main_loop_tics(g, tic_seconds, n.now_us);
+        EXPECT_EQ(tics.back().throttle, menu ? 0 : 1) << menu;
+    }
     g.slots[0].controls[int(control::throttle)] = 0;
     g.slots[0].mode = slot_mode::auto_pilot;
     main_loop_tics(g, tic_seconds, n.now_us);
@@ -205,6 +210,134 @@ TEST_F(loop_fixture, tab_cycles_the_views_and_close_ends_the_loop)
     main_loop_tics(g, tic_seconds, n.now_us);
     EXPECT_TRUE(g.close_seen);
     EXPECT_FALSE(main_loop_frame(g));
+}
+
+TEST_F(loop_fixture, previous_and_next_watch_the_running_order_unless_riding)
+{
+    constexpr uint32_t prev_code = key_code_of_scan(0x1A), next_code = key_code_of_scan(0x1B);
+    g.keys.prev = prev_code;
+    g.keys.next = next_code;
+    static race_state race;
+    g.race = &race;
+    for (int slot : {0, 3, 7})
+        (void)table_push(race.order, running_order_entry{slot, 0, 0});
+    auto press = [&](uint32_t code) {
+        host_event_push(h, code, true, n.now_us);
+        host_event_push(h, code, false, n.now_us);
+        main_loop_tics(g, tic_seconds, n.now_us);
+        return g.watched_slot;
+    };
+    EXPECT_EQ(press(next_code), 0); // riding the watched bike: it stays watched
+    g.slots[0].mode = slot_mode::replayed;
+    EXPECT_EQ(press(next_code), 3);
+    EXPECT_EQ(press(next_code), 7);
+    EXPECT_EQ(press(next_code), 0); // round again
+    EXPECT_EQ(press(prev_code), 7);
+    g.slots[0].mode = slot_mode::local;
+    g.spectating = true;
+    EXPECT_EQ(press(prev_code), 3);
+    g.race = nullptr;
+    race_free(race);
+}
+
+TEST_F(loop_fixture, the_orbit_and_track_cameras_follow_the_controls_when_no_one_rides)
+{
+    constexpr uint32_t left_code = key_code_of_scan(0x14B), dab_code = key_code_of_scan(0x11D);
+    ASSERT_TRUE(controls_bind(g.controls, left_code, control::steer, 1));
+    ASSERT_TRUE(controls_bind(g.controls, dab_code, control::dab, 1));
+    g.slots[0].mode = slot_mode::replayed;
+    g.view = view_mode::orbit;
+    const int64_t early = n.now_us - 10'000'000; // before every tic's deadline
+    host_event_push(h, throttle_code, true, early);
+    host_event_push(h, left_code, true, early);
+    main_loop_tics(g, 64 * tic_seconds, n.now_us);
+    EXPECT_FLOAT_EQ(g.orbit.distance, 10 - 64.0f / 64); // in by 1/64 ft a tic
+    EXPECT_NEAR(g.orbit.yaw, 64 * 2 * M_PI / 1024, 1e-5);
+    main_loop_tics(g, 1024 * tic_seconds, n.now_us);
+    EXPECT_FLOAT_EQ(g.orbit.distance, 0.25f); // never closer
+    host_event_push(h, throttle_code, false, n.now_us);
+    host_event_push(h, left_code, false, n.now_us);
+
+    // Track cameras: the dab's rise turns the automatic choice on, which then
+    // takes the camera of the gate the watched rider heads for.
+    static track t;
+    static race_state race;
+    g.loaded = &t;
+    g.race = &race;
+    for (int i = 0; i < 3; i++) {
+        (void)table_push(t.timing.gates, timing_gate{});
+        (void)table_push(t.timing.first_lap, i);
+        (void)table_push(t.timing.normal_lap, i);
+        (void)table_push(t.cameras.list, track_camera{});
+    }
+    for (int& c : t.cameras.gate_camera)
+        c = -1;
+    t.cameras.gate_camera[2] = 1;
+    race.riders[0].position = 2;
+    g.view = view_mode::track_cameras;
+    g.track_camera = 0;
+    main_loop_tics(g, tic_seconds, n.now_us);
+    EXPECT_FALSE(g.auto_camera);
+    EXPECT_EQ(g.track_camera, 0);
+    host_event_push(h, dab_code, true, n.now_us);
+    main_loop_tics(g, 2 * tic_seconds, n.now_us); // held: one rise, one toggle
+    EXPECT_TRUE(g.auto_camera);
+    EXPECT_EQ(g.track_camera, 1);
+    host_event_push(h, dab_code, false, n.now_us);
+    g.loaded = nullptr;
+    g.race = nullptr;
+    track_unload(t);
+    race_free(race);
+}
+
+TEST_F(loop_fixture, a_stop_signal_ends_the_loop_between_tics)
+{
+    stop_signals_install();
+    raise(SIGTERM);
+    EXPECT_EQ(stop_requested(), SIGTERM);
+    EXPECT_EQ(main_loop_tics(g, 16 * tic_seconds, n.now_us), 0);
+    EXPECT_FALSE(main_loop_frame(g));
+    // A locked frame of a whole second does not wait it out either.
+    g.settings.lock_fps = 1;
+    int64_t before = n.now_us;
+    main_loop_wait(g);
+    EXPECT_LT(n.now_us - before, 200'000);
+    stop_request_clear();
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGINT, SIG_DFL);
+}
+
+TEST_F(loop_fixture, warp_starts_a_finished_race_again)
+{
+    setenv("KS_HOME", KS_GAME_DIR, 1);
+    data_roots_free();
+    static physics_world world;
+    static track t;
+    static race_state race;
+    ASSERT_TRUE(physics_world_create(world));
+    g.world = &world;
+    g.loaded = &t;
+    g.race = &race;
+    g.rules.practice = false;
+    g.rules.extra_laps = 1;
+    ASSERT_TRUE(game_load_track(g, "tracks/practice"));
+    EXPECT_EQ(race.total_laps, 1);
+    g.settings.warp = true;
+    EXPECT_EQ(run_frame(), 100);
+    EXPECT_EQ(g.race_tic, 100); // nobody has finished: the race goes on
+    // The leader completes its lap.
+    timing_set_position(race, 0, int(t.timing.first_lap.count));
+    running_order_update(race, t.timing);
+    run_frame();
+    EXPECT_EQ(g.race_tic, 0); // over: loaded again with the same rules
+    EXPECT_EQ(race.riders[0].position, 0);
+    EXPECT_EQ(race.total_laps, 1);
+    EXPECT_TRUE(g.has_track);
+    game_unload_track(g);
+    g.world = nullptr;
+    physics_world_destroy(world);
+    shape_cache_free();
+    data_roots_free();
 }
 
 TEST(view_mode, settles_from_track_slot_and_bike)

@@ -40,6 +40,10 @@ TEST_F(keys, names_resolve_to_codes)
         {"0x1dz", -1},
         {"Close", 0xDEAD},
         {"cursor-right", 0x2002},    // a default alias of "Mouse Right"
+        {"Escape", 4096 + 0x01},     // window systems' own spellings, read as aliases
+        {"PageUp", 4096 + 0x149},
+        {"pagedown", 4096 + 0x151},
+        {"Return", 4096 + 0x1C},
         {"no such key", -1},
         {"", -1},
     };

@@ -10,6 +10,7 @@
 #include "platform/alloc.h"
 #include "platform/log.h"
 #include "platform/progress.h"
+#include "bike/rider.h"
 #include "race/riders.h"
 #include "race/track.h"
 #include "support/content_roots.h"
@@ -233,6 +234,68 @@ TEST_F(track_folders, the_loaded_folder_again_keeps_its_ground_and_starts_a_new_
     again.reload = true;
     ASSERT_TRUE(track_load(*t, *race, "tracks/a", again, random));
     EXPECT_NE(t->ground.heights[0], 77);
+}
+
+TEST_F(track_folders, flaggers_follow_the_race)
+{
+    minimal("tracks/a");
+    put("tracks/a", "timing_gates", "startinggate:\n[2 0 2] 0\ncheckpoints:\n9 [1 0 1] [0 0 -1]\n9 [2 0 2] [0 0 -1]\n"
+                                    "9 [3 0 3] [0 0 -1]\nfirstlap:\n0 1 2\nnormallap:\n0 1 2\n");
+    put("tracks/a", "flaggers",
+        "[1 0 1] [3 1 5] 6 0.5 2 s1 s2 s3 s4 s5\n[3 0 3] 6 0.5 f1 f2 f3 f4\n[4 0 4] 6 0.5 0 -1 -1 -1 ok warn\n"
+        "[5 0 5] 6 0.5 1 2 -1 -1 ok2 warn2\n");
+    std::unique_ptr<physics_world> w(new physics_world);
+    ASSERT_TRUE(physics_world_create(*w));
+    rider_plan rider = {0, rider_role::local, "yz250f(2017)", "1", nullptr};
+    track_load_request request;
+    request.practice = false;
+    request.extra_laps = 3;
+    request.world = w.get();
+    request.riders = &rider;
+    request.rider_count = 1;
+    ASSERT_TRUE(track_load(*t, *race, "tracks/a", request, random));
+    auto texture = [&](int billboard) { return std::string(t->billboards[size_t(billboard)].texture); };
+    const flaggers& f = t->flag;
+
+    // A fallen rider is turned towards the gate it heads for.
+    double target[3];
+    ASSERT_TRUE(w->race.realign_target && w->race.realign_target(*world_bike(*w, 0), w->race.user, target));
+    EXPECT_EQ(target[0], 1);
+    EXPECT_EQ(target[2], 1);
+    EXPECT_FALSE(w->race.rider_finished(*world_bike(*w, 0), w->race.user)); // a race of laps is not timed
+
+    struct row {
+        double seconds;
+        const char* start;
+        float x; // of the start flagger, walking from x 1 to 3 over 2 s from 6 s on
+    };
+    for (const row& r : {row{0, "s1", 1}, row{5.2, "s2", 1}, row{5.5, "s3", 1}, row{7, "s4", 2}, row{9, "s5", 3}}) {
+        race->race_tic = int32_t(r.seconds * 128);
+        flaggers_update(*t, *race, *w);
+        EXPECT_EQ(texture(f.start.billboard), r.start) << r.seconds;
+        EXPECT_FLOAT_EQ(t->billboards[size_t(f.start.billboard)].position[0], r.x) << r.seconds;
+    }
+    EXPECT_EQ(texture(f.finish.billboard), "f1");
+    EXPECT_EQ(texture(f.course[0].billboard), "ok");
+
+    // The rider goes down before gate 1: the flaggers watching it wave.
+    timing_set_position(*race, 0, 1);
+    running_order_update(*race, t->timing);
+    bike_crash(*world_bike(*w, 0));
+    flaggers_update(*t, *race, *w);
+    EXPECT_EQ(texture(f.course[0].billboard), "ok");
+    EXPECT_EQ(texture(f.course[1].billboard), "warn2");
+    EXPECT_EQ(t->timing.gates[1].warning, 1);
+    // Two laps done of three: the last-lap board.
+    timing_set_position(*race, 0, 3 + 3);
+    running_order_update(*race, t->timing);
+    flaggers_update(*t, *race, *w);
+    EXPECT_EQ(texture(f.finish.billboard), "f3");
+
+    race_free_bikes(*w);
+    race_release_world(*w);
+    physics_world_destroy(*w);
+    shape_cache_free();
 }
 
 TEST(kstool_track, describes_the_practice_ground_and_lists_tracks)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "records/config_file.h"
@@ -153,11 +154,26 @@ TEST(kstool_bike, models_fallbacks_and_the_list)
     process_result quoted = run_process({game_program("kstool"), "bike", "yz250f(2017)"});
     ASSERT_EQ(quoted.exit_code, 0);
     EXPECT_EQ(quoted.err, "");
-    for (const char* line : {"model yz250f(2017)\n", "\nfork_spring 335.98447 873.55963\n",
-                             "\nshock_spring 2217.4978 4905.3735\n", "\nprimary_ratio 3.35294\n",
-                             "\ngear_ratio 2.14286 1.75 1.44444 1.22222 1.04167 -1\n", "\nmax_rpm 13250\n",
-                             "\nfile00 @fourstroke250_frame.jm\n", "\nroll_damping 60\n"})
+    for (const char* line :
+         {"model yz250f(2017)\n", "\nfork_spring_min 335.98447\nfork_spring_max 873.55963\n",
+          "\nshock_spring_min 2217.4978\nshock_spring_max 4905.3735\n", "\nfork_hs_compression 60\n",
+          "\nlinkage_slope_end 0.607049\n", "\nrider_offset_min -0.666667\n", "\nprimary_ratio 3.35294\n",
+          "\ngear_ratio 2.14286 1.75 1.44444 1.22222 1.04167 -1\n", "\nmax_rpm 13250\n",
+          "\nfile00 @fourstroke250_frame.jm\n", "\nroll_damping 60\n", "\nfront_brake Antilock\n",
+          "\nstop_wheelies Front Only\n", "\nshock_compression_adjustment 1600\n", "\nrider_zdamping 0.75\n"})
         EXPECT_NE(quoted.out.find(line), std::string::npos) << line;
+    // One value per line wherever the catalogue or the setup names the value.
+    std::istringstream lines(quoted.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::string key = line.substr(0, line.find(' '));
+        bool vector = key.find("position") != std::string::npos || key.find("wheel") != std::string::npos ||
+                      key == "frame_box" || key == "swingarm_pivot" || key == "gear_ratio" || key.rfind("torque_", 0) == 0 ||
+                      key == "stop_wheelies" || key == "rider_offset_direction";
+        if (!vector) {
+            EXPECT_EQ(std::count(line.begin(), line.end(), ' '), 1) << line;
+        }
+    }
 
     process_result old = run_process({game_program("kstool"), "bike", "kx125(1999)"});
     EXPECT_EQ(old.out.rfind("model cr125\n", 0), 0u);

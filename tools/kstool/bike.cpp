@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 
 #include "bike/catalogue.h"
 #include "bike/params.h"
@@ -27,6 +28,14 @@ void print_value(const char* key, float v) { print_values(key, &v, 1); }
 
 void print_wheel(const char* key, const wheel_record& w) { print_values(key, w.centre, 8); }
 
+// A field of two or more values that the catalogue names one by one: one
+// line each.
+void print_each(const char* const* keys, const float* values, int count)
+{
+    for (int i = 0; i < count; i++)
+        print_value(keys[i], values[i]);
+}
+
 void print_model(const bike_model& m)
 {
     printf("model %s\n", m.name);
@@ -43,20 +52,30 @@ void print_model(const bike_model& m)
     print_value("fork_tube_spacing", m.fork_tube_spacing);
     print_value("fork_tube_length", m.fork_tube_length);
     print_value("fork_mass", m.fork_mass);
-    print_values("fork_spring", &m.fork_spring_min, 2);
-    print_values("fork_preload", &m.fork_preload_min, 2);
-    print_values("fork_air_gap", &m.fork_air_gap_min_oil, 2);
-    print_values("fork_damping", &m.fork_hs_compression, 4);
+    static const char* const fork_spring[] = {"fork_spring_min", "fork_spring_max"};
+    print_each(fork_spring, &m.fork_spring_min, 2);
+    static const char* const fork_preload[] = {"fork_preload_min", "fork_preload_max"};
+    print_each(fork_preload, &m.fork_preload_min, 2);
+    static const char* const fork_air_gap[] = {"fork_air_gap_min_oil", "fork_air_gap_max_oil"};
+    print_each(fork_air_gap, &m.fork_air_gap_min_oil, 2);
+    static const char* const fork_damping[] = {"fork_hs_compression", "fork_ls_compression", "fork_hs_rebound",
+                                               "fork_ls_rebound"};
+    print_each(fork_damping, &m.fork_hs_compression, 4);
     print_value("fork_travel", m.fork_travel);
     print_value("swingarm_arm_mass", m.swingarm_arm_mass);
-    print_values("shock_spring", &m.shock_spring_min, 2);
-    print_values("shock_preload", &m.shock_preload_min, 2);
-    print_values("shock_damping", &m.shock_hs_compression, 4);
+    static const char* const shock_spring[] = {"shock_spring_min", "shock_spring_max"};
+    print_each(shock_spring, &m.shock_spring_min, 2);
+    static const char* const shock_preload[] = {"shock_preload_min", "shock_preload_max"};
+    print_each(shock_preload, &m.shock_preload_min, 2);
+    static const char* const shock_damping[] = {"shock_hs_compression", "shock_ls_compression", "shock_hs_rebound",
+                                                "shock_ls_rebound"};
+    print_each(shock_damping, &m.shock_hs_compression, 4);
     print_value("linkage_mid_stroke", m.linkage_mid_stroke);
     print_value("linkage_full_stroke", m.linkage_full_stroke);
     print_value("swingarm_max_angle", m.swingarm_max_angle);
     print_value("linkage_break", m.linkage_break);
-    print_values("linkage_slopes", &m.linkage_slope_start, 3);
+    static const char* const slopes[] = {"linkage_slope_start", "linkage_slope_break", "linkage_slope_end"};
+    print_each(slopes, &m.linkage_slope_start, 3);
     print_value("primary_ratio", m.primary_ratio);
     print_value("front_sprocket", m.front_sprocket);
     print_value("rear_sprocket", m.rear_sprocket);
@@ -71,13 +90,17 @@ void print_model(const bike_model& m)
     print_value("max_rpm", m.max_rpm);
     print_values("rider_offset_direction", m.rider_offset_direction, 3);
     print_values("rider_position", m.rider_position, 3);
-    print_values("rider_offset", &m.rider_offset_min, 2);
+    static const char* const offsets[] = {"rider_offset_min", "rider_offset_max"};
+    print_each(offsets, &m.rider_offset_min, 2);
     print_value("rider_mass", m.rider_mass);
     for (int i = 0; i < bike_file_count; i++)
         printf("file%02d %s\n", i, m.files[i]);
 }
 
-// The parameters of a new bike of this model, before any setup.
+const char* yes_no(bool on) { return on ? "Yes" : "No"; }
+
+// The parameters of a new bike of this model, before any setup, by the
+// setup's keys, each as the bike uses it (radians, ft/s, coefficients).
 void print_default_params(const bike_model& m)
 {
     bike_params p;
@@ -98,22 +121,35 @@ void print_default_params(const bike_model& m)
     print_value("full_lock_speed", p.full_lock_speed);
     print_value("restricted_lock_speed", p.restricted_lock_speed);
     print_value("restricted_lock", p.restricted_lock);
-    printf("arcade %d\nfront_antilock %d\nrear_antilock %d\nstop_wheelies %d\nauto_shift %d\nauto_dab %d\n"
-           "auto_align %d\n",
-           p.arcade, p.front_antilock, p.rear_antilock, int(p.stop_wheelies), p.auto_shift, p.auto_dab, p.auto_align);
+    static const char* const wheelies[] = {"No", "Yes", "Front Only"};
+    printf("arcade %s\nfront_brake %s\nrear_brake %s\nstop_wheelies %s\nauto_shift %s\nauto_dab %s\n"
+           "auto_align %s\n",
+           yes_no(p.arcade), p.front_antilock ? "Antilock" : "Normal", p.rear_antilock ? "Antilock" : "Normal",
+           wheelies[int(p.stop_wheelies) % 3], yes_no(p.auto_shift), yes_no(p.auto_dab), yes_no(p.auto_align));
     print_value("auto_clutch_rpms", p.auto_clutch_rpms);
     print_value("brake_torque", p.brake_torque);
     print_value("rear_brake_torque", p.rear_brake_torque);
     print_value("max_dab_speed", p.max_dab_speed);
-    printf("front_teeth %d\nrear_teeth %d\n", p.front_teeth, p.rear_teeth);
+    printf("front_sprocket_adjustment %d\nrear_sprocket_adjustment %d\n", p.front_teeth - int(m.front_sprocket),
+           p.rear_teeth - int(m.rear_sprocket));
     print_value("final_drive", p.final_drive);
-    print_values("fork", &p.fork.spring, 6);
-    print_value("fork_air_gap", p.fork_air_gap);
-    print_values("shock", &p.shock.spring, 6);
-    print_values("rider_springs", &p.rider_yspring, 4);
+    for (const auto& [name, q] : {std::pair{"fork", &p.fork}, std::pair{"shock", &p.shock}}) {
+        char key[64];
+        const std::pair<const char*, float> fields[] = {
+            {"compression", q->hs_compression},     {"rebound", q->hs_rebound},
+            {"slow_compression", q->ls_compression}, {"slow_rebound", q->ls_rebound},
+            {"spring_rate", q->spring},              {"preload", q->preload}};
+        for (const auto& [field, value] : fields) {
+            snprintf(key, sizeof key, "%s_%s_adjustment", name, field);
+            print_value(key, value);
+        }
+    }
+    print_value("fork_oil_level_adjustment", p.fork_air_gap);
+    print_value("rider_yspring", p.rider_yspring);
+    print_value("rider_ydamping", p.rider_ydamping);
+    print_value("rider_zspring", p.rider_zspring);
+    print_value("rider_zdamping", p.rider_zdamping);
     print_value("rider_mass_distribution", p.rider_mass_distribution);
-    print_value("frame_body_mass", p.frame_body_mass);
-    print_value("rider_body_mass", p.rider_body_mass);
 }
 
 void show_on_stderr(const char* text) { fprintf(stderr, "kstool bike: %s\n", text); }
@@ -141,6 +177,10 @@ const kstool_command kstool_bike = {
     "bike", "kstool bike NAME | kstool bike --list",
     "The catalogue model NAME resolves to (as the game looks it up: legacy names,\n"
     "then a fallback with a message on standard error): \"model NAME\", then one\n"
-    "\"key value...\" line per catalogue field and per parameter of a new bike.\n"
+    "\"key value\" line per catalogue field (a position, a wheel, the gear ratios\n"
+    "and the torque curves give all their numbers on their line), then one per\n"
+    "parameter of a new bike by its setup key, as the bike uses it: angles in\n"
+    "radians, speeds in ft/s, damping, spring rates and preloads as coefficients\n"
+    "and feet, the fork's oil level as its air gap.\n"
     "--list: the 80 models in menu order, each with its engine class after a tab.\n",
     run_bike};

@@ -10,7 +10,8 @@ namespace {
 const kstool_command* const commands[] = {&kstool_ls,    &kstool_cat,   &kstool_pack,    &kstool_unpack,
                                           &kstool_stock, &kstool_image, &kstool_scramble,
                                           &kstool_ground, &kstool_bike, &kstool_track,
-                                          &kstool_drop,   &kstool_ride,  &kstool_texture, &kstool_model};
+                                          &kstool_drop,   &kstool_ride,  &kstool_texture, &kstool_model,
+                                          &kstool_demo};
 
 void print_overview()
 {

@@ -11,7 +11,9 @@
 #include "bike/suspension.h"
 #include "content/content_file.h"
 #include "kstool/bike_run.h"
+#include "kstool/passages.h"
 #include "kstool/ride_plot.h"
+#include "kstool/ride_record.h"
 #include "race/riders.h"
 #include "race/track.h"
 #include "records/config.h"
@@ -31,6 +33,7 @@ struct ride_options {
     const char* controls = nullptr;
     const char* setup = nullptr;
     const char* plot = nullptr;
+    const char* record = nullptr; // the demo to write
     double every = 16;
     double x = NAN, z = NAN, heading = NAN; // an explicit start instead of the gate
     double laps = 0;                         // a race of this many laps; 0 practice
@@ -58,6 +61,7 @@ int parse(int argc, char** argv, ride_options& o)
                             : strcmp(a, "--controls") == 0 ? &o.controls
                             : strcmp(a, "--setup") == 0    ? &o.setup
                             : strcmp(a, "--plot") == 0     ? &o.plot
+                            : strcmp(a, "--record") == 0   ? &o.record
                                                            : nullptr;
         if (number) {
             if (i + 1 >= argc || !kstool_number(argv[++i], *number))
@@ -186,29 +190,6 @@ bool place(bike& b, const ride_options& o, const track& t)
     return bike_place_at_gate(b, x, z, heading, rider_role::local);
 }
 
-// "gate P at T" for a passage in this tic, and "lap N time T" for a lap it
-// completed (T in seconds). In practice every lap is timed over the same
-// positions, so a completed practice lap prints "lap time T".
-void print_passages(const race_state& race, const timing_gates& timing, int position_before, int laps_before,
-                    int practice_laps_before)
-{
-    const rider_timing& r = race.riders[0];
-    double t = double(race.race_tic) / tic_rate;
-    if (r.practice_laps != practice_laps_before) {
-        printf("gate %d at %.4f\n", int(timing.first_lap.count + timing.normal_lap.count) - 1, t);
-        if (r.last_practice_lap > 0)
-            printf("lap time %.4f\n", r.last_practice_lap);
-        return;
-    }
-    if (r.position == position_before || r.position < 1 || size_t(r.position - 1) >= r.crossing_tics.count ||
-        r.crossing_tics[size_t(r.position - 1)] != race.race_tic)
-        return;
-    printf("gate %d at %.4f\n", r.position - 1, t);
-    int laps = timing_laps(race, timing, 0);
-    if (!race.practice && laps > laps_before)
-        printf("lap %d time %.4f\n", laps, timing_lap_time(race, timing, 0, laps));
-}
-
 int ride(const ride_options& o, const table<control_line>& lines, const config_settings& config)
 {
     char folder[512];
@@ -240,6 +221,14 @@ int ride(const ride_options& o, const table<control_line>& lines, const config_s
     if (!place(b, o, t))
         fprintf(stderr, "kstool ride: the ground was in the way at the start\n");
 
+    ride_recording recording;
+    if (o.record && !ride_record_begin(recording, o.record, t, race, *run.world, config)) {
+        race_release_world(*run.world);
+        bike_run_close(run);
+        track_unload(t);
+        race_free(race);
+        return kstool_fail(kstool_ride, "can't write the demo '%s'", o.record);
+    }
     ride_trace trace;
     int tics = int(std::lround(o.seconds * tic_rate));
     int every = int(o.every);
@@ -265,13 +254,15 @@ int ride(const ride_options& o, const table<control_line>& lines, const config_s
         }
         bike_set_controls(b, held);
         bikes_tic(*run.world);
-        const rider_timing& rider = race.riders[0];
-        int position = rider.position, laps = timing_laps(race, t.timing, 0), practice_laps = rider.practice_laps;
+        passage_watch watch;
+        passage_watch_begin(watch, race);
         race_after_bikes(t, race, *run.world);
+        ride_record_tic(recording, *run.world);
         if (o.gates)
-            print_passages(race, t.timing, position, laps, practice_laps);
+            passage_print(watch, race, t.timing, 0, -1);
     }
     kstool_progress_end();
+    ride_record_end(recording, *run.world, race);
     if (!status && o.plot && !ride_plot_write(trace, o.plot))
         status = kstool_fail(kstool_ride, "can't write the plot '%s'", o.plot);
     ride_trace_free(trace);
@@ -305,7 +296,7 @@ int run_ride(int argc, char** argv)
 const kstool_command kstool_ride = {
     "ride",
     "kstool ride TRACK [--bike NAME] [--seconds S] [--controls FILE] [--every N] [--setup FILE] [--plot FILE.png]"
-    " [--laps K] [--gates]",
+    " [--laps K] [--gates] [--record FILE]",
     "Rides a bike on TRACK (a track folder such as tracks/practice) for S seconds\n"
     "(default 10) from its first start position as the game places a rider there,\n"
     "or the middle of the ground facing -z when it has none, and prints CSV every N\n"
@@ -333,5 +324,7 @@ const kstool_command kstool_ride = {
     "timed and never end the ride; --laps K rides a race of K laps instead.\n"
     "--gates prints \"gate P at T\" for every passage of timing position P and, in\n"
     "a race, \"lap N time T\" for every lap (T in seconds); in practice a timed lap\n"
-    "prints \"lap time T\".\n",
+    "prints \"lap time T\".\n"
+    "--record FILE writes the ride as a demo of one rider, as the game records it\n"
+    "(kstool demo describes and plays it).\n",
     run_ride};

@@ -1,0 +1,50 @@
+#include "kstool/ride_record.h"
+
+#include "bike/world.h"
+#include "platform/alloc.h"
+
+bool ride_record_begin(ride_recording& r, const char* file, const track& t, const race_state& race,
+                       physics_world& w, const config_settings& config)
+{
+    bike* b = world_bike(w, 0);
+    if (!b)
+        return false;
+    r.history = static_cast<history_set*>(alloc_or_die(sizeof(history_set)));
+    history_clear_all(*r.history);
+    demo_rider texts;
+    texts.bike = b->m->name;
+    texts.number = b->number;
+    texts.name = config.setup.name.text;
+    const int slot = 0;
+    const bool packed = true;
+    demo_recording what;
+    what.file = file;
+    what.track = t.folder;
+    what.time_limit = race.race_duration;
+    what.laps = race.extra_laps;
+    what.drop_tic = race.drop_tic;
+    what.riders = 1;
+    what.slot = &slot;
+    what.packed = &packed;
+    what.texts = &texts;
+    if (demo_begin_recording(r.recorder, what))
+        return true;
+    free_tracked(r.history);
+    r.history = nullptr;
+    return false;
+}
+
+void ride_record_tic(ride_recording& r, physics_world& w)
+{
+    if (r.history)
+        demo_record_states(r.recorder, *r.history, w, w.race_tic, false);
+}
+
+void ride_record_end(ride_recording& r, physics_world& w, const race_state& race)
+{
+    if (!r.history)
+        return;
+    demo_end_recording(r.recorder, *r.history, w, w.race_tic, race.drop_tic);
+    free_tracked(r.history);
+    r.history = nullptr;
+}

@@ -1,0 +1,21 @@
+// kstool ride --record: the ride written as a demo of one rider, as the game
+// records its local rider.
+#pragma once
+
+#include "race/track.h"
+#include "records/config.h"
+#include "records/demo.h"
+
+struct ride_recording {
+    demo_recorder recorder;
+    history_set* history = nullptr;
+};
+
+// Starts the demo FILE (a file of the host, or a content name with '@') of
+// the bike in slot 0 on the loaded track. False when it cannot be written.
+[[nodiscard]] bool ride_record_begin(ride_recording& r, const char* file, const track& t, const race_state& race,
+                                     physics_world& w, const config_settings& config);
+// After each tic, the tic counter advanced.
+void ride_record_tic(ride_recording& r, physics_world& w);
+// The last states and the header; the recording closed.
+void ride_record_end(ride_recording& r, physics_world& w, const race_state& race);
