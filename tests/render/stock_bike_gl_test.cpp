@@ -195,12 +195,19 @@ TEST_F(stock_bike_gl, the_bike_and_rider_stand_where_their_bodies_are)
         {"stock_bike_right", {13, 3.2, 3.6}},
         {"stock_bike_front_left", {-8, 5, -7}},
         {"stock_bike_rear_right", {7, 6.5, 13}},
+        {"stock_bike_close_right", {5.5, 3.6, 1.2}},
     };
+    struct level {
+        const char* suffix;
+        float offset; // a detail offset that picks the level from up close
+    } levels[] = {{"", 0}, {"_lod5", 40}, {"_lod7", 300}};
+    for (const level& l : levels)
     for (const view& v : views) {
+        model_set_lod(1, l.offset);
         camera cam{v.eye, {0, 2.6, 3.6}, {}};
         draw(d, m, cam);
         std::vector<uint8_t> rgb = picture();
-        keep(rgb, v.name);
+        keep(rgb, (std::string(v.name) + l.suffix).c_str());
         if (v.name != std::string("stock_bike_right"))
             continue;
         // Seen from the right: the tyres' treads are dark, the tank wears
@@ -219,6 +226,7 @@ TEST_F(stock_bike_gl, the_bike_and_rider_stand_where_their_bodies_are)
         std::vector<int> tank = at({0.35, 2.98, 2.95});
         EXPECT_GT(tank[2], tank[0] + 40) << "tank " << tank[0] << " " << tank[1] << " " << tank[2];
     }
+    model_set_lod(1, 0);
 }
 
 TEST_F(stock_bike_gl, every_class_wears_its_makers_colours)

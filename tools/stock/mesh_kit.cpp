@@ -52,11 +52,13 @@ void ring_surface(kit_submesh& s, const std::vector<ring>& rings, int sides, kit
         }
         const ring& a = rings[size_t(lo)];
         const ring& b = rings[size_t(hi)];
+        const ring& r = rings[size_t(j)];
+        // The slope along the rows' own direction (a lathe's rows may run
+        // down its axis as well as up it).
         double along = length(b.centre - a.centre);
         double step = along > 1e-12 ? along : 1e-12;
         double drx = (b.rx - a.rx) / step, drz = (b.rz - a.rz) / step;
-        double dy = along > 1e-12 ? 1 : 0;
-        const ring& r = rings[size_t(j)];
+        double dy = along > 1e-12 ? dot(b.centre - a.centre, r.y) / step : 0;
         s.bind = r.bind;
         first[size_t(j)] = int(s.vertices.size());
         for (int i = 0; i <= sides; i++) {

@@ -110,15 +110,23 @@ void add_objects(std::vector<stock_item>& items)
 {
     add_levels(items, "front_wheel", nullptr, [](int d) { return stock_wheel(true, d); });
     add_levels(items, "rear_wheel", nullptr, [](int d) { return stock_wheel(false, d); });
-    items.push_back({"wheels.png", [](const char* path) { return stock_make_wheels(path, false); }, nullptr, false, false});
-    items.push_back({"wheels-gold.png", [](const char* path) { return stock_make_wheels(path, true); }, nullptr, false,
-                     false});
+    // Spokes, teeth and holes are cut out by alpha: their smaller levels keep
+    // the largest alpha, so that a far wheel keeps its spokes.
+    for (const char* wheels : {"wheels", "wheels-gold"}) {
+        bool gold = wheels[6] == '-';
+        items.push_back({std::string(wheels) + ".png", [gold](const char* path) { return stock_make_wheels(path, gold); },
+                         nullptr, false, false});
+        items.push_back({std::string(wheels) + ".png.info", [](const char* path) { return stock_make_info(path, "[mip_max_alpha]"); },
+                         nullptr, false, false});
+    }
     items.push_back({"startgate.jm", [](const char* path) { return kit_write_jm(path, stock_start_gate()); }, nullptr,
                      false, false});
     items.push_back({"startgate.ppm", stock_make_start_gate_picture, nullptr, false, false});
     static const int tree_exponents[stock_detail_levels] = {0, 6, 8};
     add_levels(items, "tree", nullptr, [](int d) { return stock_tree(d); }, tree_exponents);
     items.push_back({"tree.png", stock_make_tree_picture, nullptr, false, false});
+    items.push_back({"tree.png.info", [](const char* path) { return stock_make_info(path, "[mip_max_alpha]"); },
+                     nullptr, false, false});
     items.push_back({"sprites/flag.seq", [](const char* path) { return stock_make_flag_sequence(path, flag_frames); },
                      nullptr, false, false});
     for (int f = 4; f < 8; f++)

@@ -243,7 +243,7 @@ void paint_wheel_strips(canvas& c, rgb rim_colour, rgb sprocket_colour)
     // From far away: the rim band, 24 spokes and the hub, the rest cut out.
     paint_cell(c, px(at::spoke_disc), [&](int u, int v, int, int, int& a) {
         int spoke = (u * 24) % 1024;
-        bool on_spoke = spoke < 40 || spoke > 984;
+        bool on_spoke = spoke < 90 || spoke > 934;
         bool rim_band = v < 60, hub_band = v > 820;
         a = on_spoke || rim_band || hub_band ? 255 : 0;
         return rim_band ? rim_colour : hub_band ? rgb{180, 182, 188} : rgb{190, 192, 198};

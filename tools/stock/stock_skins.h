@@ -24,3 +24,4 @@ bool stock_make_flag_frame(const char* path, int frame);
 bool stock_make_flag_sequence(const char* path, const char* png_frame_names);
 bool stock_make_colour(const char* path, int r, int g, int b);
 bool stock_make_link(const char* path, const char* target); // an alias file
+bool stock_make_info(const char* path, const char* tags);    // a picture's ".info" side file

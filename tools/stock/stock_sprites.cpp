@@ -154,3 +154,5 @@ bool stock_make_colour(const char* path, int r, int g, int b)
 }
 
 bool stock_make_link(const char* path, const char* target) { return write_text(path, std::string("LINK ") + target + "\n"); }
+
+bool stock_make_info(const char* path, const char* tags) { return write_text(path, std::string(tags) + "\n"); }
