@@ -12,13 +12,12 @@
 #include <vector>
 
 #include "bike/catalogue.h"
-#include "content/data_roots.h"
-#include "content/file_index.h"
 #include "content/png_file.h"
 #include "gl_window.h"
 #include "render/bike_drawing.h"
 #include "render/model.h"
 #include "render/texture.h"
+#include "support/content_roots.h"
 
 namespace {
 
@@ -68,11 +67,7 @@ struct stock_bike_gl : ::testing::Test {
     gl_window w;
     void SetUp() override
     {
-        setenv("KS_HOME", KS_GAME_DIR, 1);
-        setenv("XDG_DATA_HOME", "/nonexistent/kessrun-test", 1);
-        file_index_free();
-        data_roots_free();
-        ASSERT_NE(file_index_build(), nullptr);
+        use_stock_content();
         w.open(gl_dialect::core, side);
     }
     void TearDown() override
@@ -81,8 +76,7 @@ struct stock_bike_gl : ::testing::Test {
         model_cleanup(true);
         texture_cleanup(true);
         w.close();
-        file_index_free();
-        data_roots_free();
+        stop_using_content();
     }
 
     static constexpr double half_width = 0.45; // of the frustum at distance 1

@@ -14,29 +14,16 @@
 
 #include "bike/catalogue.h"
 #include "bike/shape.h"
-#include "content/data_roots.h"
 #include "content/file_index.h"
 #include "platform/messages.h"
 #include "render/model.h"
-#include "support/temp_folder.h"
+#include "support/content_roots.h"
 
 namespace {
 
 struct stock_models : ::testing::Test {
-    static void SetUpTestSuite()
-    {
-        setenv("KS_HOME", KS_GAME_DIR, 1);
-        static temp_folder home;
-        setenv("XDG_DATA_HOME", home.path.c_str(), 1);
-        file_index_free();
-        data_roots_free();
-        (void)file_index_build(); // most models live in archives
-    }
-    static void TearDownTestSuite()
-    {
-        file_index_free();
-        data_roots_free();
-    }
+    static void SetUpTestSuite() { use_stock_content(); }
+    static void TearDownTestSuite() { stop_using_content(); }
     std::vector<std::string> seen;
     void SetUp() override
     {
