@@ -97,10 +97,12 @@ gl_uint load_group(bike_drawing& d, const bike_model& m, const part_group& g, co
     gl_uint texture = texture_or_none(skin);
     const char* first = m.files[int(g.files[0])];
     const model* first_model = texture ? load_variant(first, variant, skin) : nullptr;
+    bool asked_plain = texture && !variant[0]; // and was told when it is missing
     bool plain = !texture || !first_model;
     if (plain) {
         texture = texture_or_none(m.files[int(g.default_texture)]);
-        first_model = load_plain(first);
+        if (!asked_plain)
+            first_model = load_plain(first);
     }
     d.parts[int(g.parts[0])] = first_model;
     for (int i = 1; i < g.count; i++) {
