@@ -10,11 +10,14 @@
 #include "frame/time_trial.h"
 #include "frame/track_start.h"
 #include "frame/version.h"
+#include "frame/view_camera.h"
 #include "platform/messages.h"
 #include "platform/log.h"
 #include "platform/stop_signal.h"
 #include "race/riders.h"
+#include "render/ground.h"
 #include "render/ksgl.h"
+#include "render/scene.h"
 #include "render/texture.h"
 
 namespace {
@@ -189,8 +192,25 @@ void draw_frame(game& g, int width, int height)
     if (!g.gl)
         return;
     texture_update_animations(g.race_tic);
-    ksglViewport(0, 0, width, height);
-    ksglClear(gl_color_buffer_bit | gl_depth_buffer_bit);
+    scene_camera camera;
+    if (view_camera(g, camera)) {
+        scene_draw(*g.loaded, camera, width, height);
+    } else {
+        ksglViewport(0, 0, width, height);
+        ksglClear(gl_color_buffer_bit | gl_depth_buffer_bit);
+    }
+    if (g.settings.debug_ground_textures && g.has_track && g.loaded)
+        ground_draw_levels_overlay(g.loaded->ground, width, height);
+}
+
+// The ground's upkeep after the tics: changed heights to the GPU within the
+// resync budget (all of them in the editor) and the level of detail.
+void ground_work(game& g)
+{
+    if (!g.gl || !g.has_track || !g.loaded || !g.loaded->loaded)
+        return;
+    int budget = g.view == view_mode::editor ? -1 : int(std::pow(2.0, g.config.terrain_resync_rate.value));
+    terrain_update(g.loaded->ground, budget);
 }
 
 // --record-video: the frame as a binary PPM on standard output, top row first.
@@ -305,6 +325,7 @@ bool main_loop_frame(game& g)
         log_printf("Race over: again\n");
         (void)game_restart_race(g);
     }
+    ground_work(g);
     messages_tick(g.clock.run_clock);
 
     if (g.settings.quit_after > 0 && g.clock.loop_time + 1e-9 >= g.settings.quit_after)

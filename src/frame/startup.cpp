@@ -23,6 +23,7 @@
 #include "platform/stop_signal.h"
 #include "records/config_file.h"
 #include "render/bike_drawing.h"
+#include "render/ground.h"
 #include "render/ksgl.h"
 #include "render/model.h"
 #include "render/texture.h"
@@ -152,8 +153,10 @@ int shutdown(game& g, shutdown_from from)
     if (g.gl)
         model_cleanup(true);
     shape_cache_free();
-    if (g.gl)
+    if (g.gl) {
+        ground_gpu_uninstall();
         ksglShutdown();
+    }
     h.ops->window_close(h);
     log_printf("Shutdown complete\n");
     log_close();
@@ -289,6 +292,7 @@ int frame_main(int argc, const char* const* argv, host& h)
         model_set_lod(float(g.settings.lod_scale), float(g.settings.lod_bias));
         model_set_reflections(g.config.reflections.index == 1);
         model_set_verbosity(g.settings.verbosity);
+        ground_gpu_install();
     }
 
     // The window stays responsive while the content is listed.
