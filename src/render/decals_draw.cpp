@@ -6,6 +6,7 @@
 // is drawn clipped to block and region, so that a decal listed in several
 // regions is painted once per texel, in list order.
 #include <cmath>
+#include <initializer_list>
 
 #include "platform/alloc.h"
 #include "platform/log.h"
@@ -91,28 +92,18 @@ void build_geometry(terrain& t, decal_geometry& g, const int* indices, int count
     free_tracked(chunk);
     ksglBindBuffer(gl_array_buffer, 0);
     g.count = count;
-    for (int k = 0; k < count; k++) {
-        const decal& d = t.decals[size_t(indices[k])];
+    bool ok = decal_runs_build(t, indices, count, g.runs);
+    for (int k = 0; ok && k < count; k++) {
         float hx, hz;
+        const decal& d = t.decals[size_t(indices[k])];
         decal_half_extents(d, hx, hz);
-        const float box[4] = {d.x - hx, d.z - hz, d.x + hx, d.z + hz};
-        for (float b : box)
-            if (!table_push(g.boxes, b)) {
-                log_printf("Out of memory for decal runs\n");
-                g.count = 0;
-                g.runs.count = 0;
-                return;
-            }
-        if (g.runs.count > 0 && g.runs.items[g.runs.count - 1].colour == d.texture) {
-            g.runs.items[g.runs.count - 1].count++;
-            continue;
-        }
-        if (!table_push(g.runs, decal_run{k, 1, d.texture, d.normal_map, d.specular_map})) {
-            log_printf("Out of memory for decal runs\n");
-            g.count = 0;
-            g.runs.count = 0;
-            return;
-        }
+        for (float b : {d.x - hx, d.z - hz, d.x + hx, d.z + hz})
+            ok = ok && table_push(g.boxes, b);
+    }
+    if (!ok) {
+        log_printf("Out of memory for decal runs\n");
+        g.count = 0;
+        g.runs.count = 0;
     }
 }
 
@@ -169,6 +160,21 @@ int region_ceil(const terrain& t, double v)
 }
 
 } // namespace
+
+bool decal_runs_build(const terrain& t, const int* indices, int count, table<decal_run>& runs)
+{
+    runs.count = 0;
+    for (int k = 0; k < count; k++) {
+        const decal& d = t.decals[size_t(indices[k])];
+        if (runs.count > 0 && runs.items[runs.count - 1].colour == d.texture) {
+            runs.items[runs.count - 1].count++;
+            continue;
+        }
+        if (!table_push(runs, decal_run{k, 1, d.texture, d.normal_map, d.specular_map}))
+            return false;
+    }
+    return true;
+}
 
 void decal_geometry_free(decal_geometry& g)
 {

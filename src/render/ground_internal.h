@@ -97,6 +97,9 @@ void ground_draw_pending(terrain& t, ground_map map, const int origin[2], int si
 void ground_decal_pass_begin(terrain& t, ground_map map);
 void ground_decal_pass_end(ground_map map);
 void decal_geometry_free(decal_geometry& d);
+// The runs of the decals at indices[0 .. count): consecutive decals with the
+// same colour texture, the normal and shine maps of each run's first.
+[[nodiscard]] bool decal_runs_build(const terrain& t, const int* indices, int count, table<decal_run>& runs);
 
 // --- ground_mesh.cpp ---
 [[nodiscard]] bool ground_mesh_build(ground_gpu& g, int mesh_shift);

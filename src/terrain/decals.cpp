@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "content/content_file.h"
@@ -100,6 +101,17 @@ uint32_t side_texture(const terrain_gpu_ops& gpu, const char* name, const char* 
     return gpu.texture_load(side);
 }
 
+// A whole word that is a number (finite or not).
+bool read_number(const char* word, float& out)
+{
+    char* end = nullptr;
+    double v = strtod(word, &end);
+    if (end == word || *end)
+        return false;
+    out = float(v);
+    return true;
+}
+
 bool finite_decal(const decal& d)
 {
     float hx, hz;
@@ -152,9 +164,18 @@ bool decals_load(terrain& t, const char* folder, int verbosity)
     const terrain_gpu_ops* gpu = terrain_gpu();
     bool ok = true;
     for (;;) {
+        // Numbers are read as words, so that "nan" and "inf" are seen (and
+        // their decal skipped) rather than ending the file.
+        char words[5][64], texture[decal_path_size];
+        if (content_scanf(f, "[ %63[^] \t\r\n] %63[^] \t\r\n] ] %63s %63s %63s %1023s ", words[0], words[1],
+                          words[2], words[3], words[4], texture) != 6)
+            break;
         decal d = {};
-        char texture[decal_path_size];
-        if (content_scanf(f, "[ %f %f ] %f %f %f %1023s ", &d.x, &d.z, &d.angle, &d.size, &d.aspect, texture) != 6)
+        float* fields[5] = {&d.x, &d.z, &d.angle, &d.size, &d.aspect};
+        bool numbers = true;
+        for (int k = 0; k < 5 && numbers; k++)
+            numbers = read_number(words[k], *fields[k]);
+        if (!numbers)
             break;
         decal_set_angle(d, d.angle);
         decal_set_whole_picture(d);

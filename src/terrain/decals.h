@@ -44,8 +44,9 @@ void decal_regions(const terrain& t, const decal& d, int& x0, int& z0, int& x1, 
 
 // Reads the track's `decals` ("Loading decals"): repeated
 // "[ x z ] angle size aspect texture". A missing file is no decal. Entries
-// with a number that is not finite are skipped; reading stops at the first
-// entry that does not match. False only when memory runs out.
+// with a number that is not finite ("nan", "inf", 1e999) are skipped, as are
+// those whose texture cannot be loaded; reading stops at the first entry
+// that does not match. False only when memory runs out.
 [[nodiscard]] bool decals_load(terrain& t, const char* folder, int verbosity);
 void decals_free(terrain& t);
 

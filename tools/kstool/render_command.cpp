@@ -81,11 +81,10 @@ bool write_picture(const char* path, int width, int height)
     for (size_t i = 0; i < size_t(width) * size_t(height); i++)
         memcpy(&rgb[i * 3], &rgba[i * 4], 3);
     std::string temporary = std::string(path) + ".tmp";
-    if (!png_write_rgb(temporary.c_str(), rgb.data(), width, height)) {
-        remove(temporary.c_str());
-        return false;
-    }
-    return rename(temporary.c_str(), path) == 0;
+    if (png_write_rgb(temporary.c_str(), rgb.data(), width, height) && rename(temporary.c_str(), path) == 0)
+        return true;
+    remove(temporary.c_str());
+    return false;
 }
 
 int run(int argc, char** argv)
