@@ -66,3 +66,17 @@ void ground_draw_levels_overlay(const terrain& t, int width, int height);
 
 // True when the torture mode is on (read once, on the first update).
 bool ground_torture();
+
+// A patch as the last ground_draw drew it: what a plain GL loop needs to
+// draw the same picture (the benchmark's measure of the drawing's cost).
+struct ground_patch {
+    float offset[2];  // low corner, feet
+    float scale;      // side, feet
+    int level;        // texture level
+    int flags;        // stitch flags: the edges that join larger patches
+    int first_index;  // of its triangles in the patch index buffer (16-bit indices)
+    int index_count;
+};
+// The sub-mesh patches of the last ground_draw (none with fans) and the
+// vertex array they are drawn from.
+const ground_patch* ground_drawn_patches(const terrain& t, int& count, uint32_t& vertex_array);

@@ -70,21 +70,30 @@ bool culled(const walk& w, int depth, int col, int row)
     return along < 0;
 }
 
-void draw_submesh(walk& w, int depth, int col, int row)
+void add_patch(walk& w, int depth, int col, int row)
 {
     const terrain& t = w.t;
     float feet = float((t.samples_per_side - 1) >> depth) * t.spacing;
-    bind_level(w, level_of(t, depth, col, row));
-    ksglSetMeshOffsetScale(float(col) * feet, float(row) * feet, feet);
     int flags = ground_stitch_flags(t, depth, col, row);
+    ground_patch p = {{float(col) * feet, float(row) * feet}, feet, level_of(t, depth, col, row), flags,
+                      w.g.mesh_first[flags], w.g.mesh_count[flags]};
+    (void)table_push(w.g.patches, p); // out of memory: the patch is missing from this frame
+}
+
+void draw_patches(walk& w)
+{
     const ground_gpu& g = w.g;
-    if (w.lines) {
-        ksglDrawElements(gl_lines, g.line_count[flags], gl_unsigned_short,
-                         reinterpret_cast<const void*>(size_t(g.line_first[flags]) * sizeof(uint16_t)));
-    } else {
-        ksglDrawElements(gl_triangles, g.mesh_count[flags], gl_unsigned_short,
-                         reinterpret_cast<const void*>(size_t(g.mesh_first[flags]) * sizeof(uint16_t)));
-        w.triangles += g.mesh_count[flags] / 3;
+    for (const ground_patch& p : g.patches) {
+        bind_level(w, p.level);
+        ksglSetMeshOffsetScale(p.offset[0], p.offset[1], p.scale);
+        if (w.lines) {
+            ksglDrawElements(gl_lines, g.line_count[p.flags], gl_unsigned_short,
+                             reinterpret_cast<const void*>(size_t(g.line_first[p.flags]) * sizeof(uint16_t)));
+        } else {
+            ksglDrawElements(gl_triangles, p.index_count, gl_unsigned_short,
+                             reinterpret_cast<const void*>(size_t(p.first_index) * sizeof(uint16_t)));
+            w.triangles += p.index_count / 3;
+        }
     }
 }
 
@@ -137,7 +146,7 @@ void visit(walk& w, int depth, int col, int row)
         return;
     }
     if (w.t.lod.submesh)
-        draw_submesh(w, depth, col, row);
+        add_patch(w, depth, col, row);
     else
         add_fan(w, depth, col, row);
 }
@@ -180,17 +189,25 @@ void draw_fans(walk& w)
     ksglBindBuffer(gl_array_buffer, 0);
 }
 
+// The patches are found once a frame, by the fill pass; the wireframe pass
+// draws the same ones again as lines.
 void draw_pass(terrain& t, bool lines)
 {
     ground_gpu& g = *t.gpu;
     walk w{t, g, lines, ground_leaf_depth(t)};
     for (int k = 0; k < 3; k++)
         w.corner_pick[k] = t.view.direction[k] >= 0 ? 1.0f : 0.0f;
-    if (t.lod.submesh)
+    if (t.lod.submesh) {
+        if (!lines) {
+            g.patches.count = 0;
+            visit(w, 0, 0, 0);
+        }
         ksglBindVertexArray(g.mesh_vao);
-    visit(w, 0, 0, 0);
-    if (!t.lod.submesh)
+        draw_patches(w);
+    } else {
+        visit(w, 0, 0, 0);
         draw_fans(w);
+    }
     ksglBindVertexArray(0);
     if (!lines)
         render_frame_stats().ground_triangles += w.triangles;
@@ -215,10 +232,6 @@ void ground_draw(terrain& t)
     if (ground_config().wireframe) {
         ksglDepthFunc(gl_lequal);
         draw_pass(t, true);
-    }
-    for (int k = unit_heights; k >= 0; k--) {
-        ksglActiveTexture(gl_texture0 + k);
-        ksglBindTexture(gl_texture_2d, 0);
     }
 }
 
@@ -260,4 +273,11 @@ void ground_draw_levels_overlay(const terrain& t, int width, int height)
     ksglPopMatrix();
     ksglMatrixMode(gl_modelview);
     ksglPopMatrix();
+}
+
+const ground_patch* ground_drawn_patches(const terrain& t, int& count, uint32_t& vertex_array)
+{
+    count = t.gpu ? int(t.gpu->patches.count) : 0;
+    vertex_array = t.gpu ? t.gpu->mesh_vao : 0;
+    return t.gpu ? t.gpu->patches.items : nullptr;
 }

@@ -42,6 +42,7 @@ struct ground_gpu {
     int mesh_first[stitch_combinations], mesh_count[stitch_combinations];
     int line_first[stitch_combinations], line_count[stitch_combinations];
     int mesh_vertices = 0;
+    table<ground_patch> patches; // the sub-mesh patches of the frame, in drawing order
     // Fan patches: a streaming buffer of (x, z) positions, filled from a
     // table per texture level.
     gl_uint fan_vao = 0, fan_vbo = 0;

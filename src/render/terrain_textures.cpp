@@ -143,6 +143,7 @@ void release(terrain& t)
         ksglDeleteBuffers(1, &g->fan_vbo);
     for (table<float>& v : g->fan_vertices)
         table_free(v);
+    table_free(g->patches);
     free_tracked(g);
     t.gpu = nullptr;
 }
