@@ -156,6 +156,7 @@ struct game {
 
     audio* audio_out = nullptr;        // the sound output, none when silent
     content_file* audio_file = nullptr; // --record-audio: each tic's fragment goes here
+    bool audio_failed = false;          // a write to it failed: the file is not kept
     engine_sounds* sounds = nullptr;   // every slot's engine sound, from game_init to game_free
 
     tic_clock clock;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "bike/bike.h"
 #include "content/content_file.h"
@@ -44,6 +45,13 @@ bool history_heard(const state_history& h, int32_t tic)
     return before && after;
 }
 
+// The recording is written beside its name and takes it at the end, so that
+// an earlier recording is not lost to a run that fails.
+void recording_temporary(const game& g, char* out, size_t size)
+{
+    snprintf(out, size, "%s.part", g.settings.record_audio);
+}
+
 const char* local_graphics(const game& g) { return setup_skin_file(g.skins, g.config.setup, skin_family::bike); }
 
 } // namespace
@@ -53,7 +61,9 @@ void game_sound_open(game& g)
     if (!g.sounds)
         return;
     if (g.settings.record_audio[0]) {
-        g.audio_file = content_open(g.settings.record_audio, "wb");
+        char temporary[cmdline_text_size + 8];
+        recording_temporary(g, temporary, sizeof temporary);
+        g.audio_file = content_open(temporary, "wb");
         if (!g.audio_file)
             log_printf("Can't write the audio file '%s'\n", g.settings.record_audio);
         else if (!(g.audio_out = audio_open_readback(record_audio_rate, record_audio_fragment))) {
@@ -76,9 +86,14 @@ void game_sound_close(game& g)
         audio_close(g.audio_out);
     g.audio_out = nullptr;
     if (g.audio_file) {
-        if (!content_flush(g.audio_file))
-            log_printf("Can't write the audio file '%s'\n", g.settings.record_audio);
+        bool ok = content_flush(g.audio_file) && !g.audio_failed;
         content_close(g.audio_file);
+        char temporary[cmdline_text_size + 8];
+        recording_temporary(g, temporary, sizeof temporary);
+        if (!ok || !content_rename(temporary, g.settings.record_audio)) {
+            log_printf("Can't write the audio file '%s'\n", g.settings.record_audio);
+            (void)content_remove(temporary);
+        }
     }
     g.audio_file = nullptr;
     engine_sound_free_banks();
@@ -155,6 +170,8 @@ sound_listener game_listener(const game& g)
     }
     if (!b)
         return l;
+    if (g.view != view_mode::orbit)
+        return engine_listener_at_rider(*b);
     double frame[3], forward[3];
     bike_part_position(*b, bike_part::frame, frame);
     bike_part_velocity(*b, bike_part::frame, l.velocity);
@@ -162,16 +179,12 @@ sound_listener game_listener(const game& g)
     for (double& v : forward)
         v = -v; // a bike faces its frame's -z
     right_of(forward, l.right);
-    if (g.view == view_mode::orbit) {
-        // Behind the bike and above it, as the orbit camera stands while riding.
-        double behind = g.config.third_person_distance.value, up = g.config.third_person_height.value;
-        double flat = std::sqrt(forward[0] * forward[0] + forward[2] * forward[2]);
-        for (int k = 0; k < 3; k += 2)
-            l.position[k] = frame[k] - (flat > 1e-9 ? forward[k] / flat : 0) * behind;
-        l.position[1] = frame[1] + up;
-        return l;
-    }
-    bike_part_position(*b, bike_part::rider, l.position); // the rider's eyes
+    // Behind the bike and above it, as the orbit camera stands while riding.
+    double behind = g.config.third_person_distance.value, up = g.config.third_person_height.value;
+    double flat = std::sqrt(forward[0] * forward[0] + forward[2] * forward[2]);
+    for (int k = 0; k < 3; k += 2)
+        l.position[k] = frame[k] - (flat > 1e-9 ? forward[k] / flat : 0) * behind;
+    l.position[1] = frame[1] + up;
     return l;
 }
 
@@ -195,7 +208,7 @@ void game_sound_frame(game& g)
 
 void game_sound_tic(game& g)
 {
-    if (!g.audio_file || !g.audio_out)
+    if (!g.audio_file || !g.audio_out || g.audio_failed)
         return;
     const int16_t* fragment = audio_render_fragment(g.audio_out);
     uint8_t bytes[2 * record_audio_fragment];
@@ -203,9 +216,5 @@ void game_sound_tic(game& g)
         bytes[2 * i] = uint8_t(uint16_t(fragment[i]) & 0xff);
         bytes[2 * i + 1] = uint8_t(uint16_t(fragment[i]) >> 8);
     }
-    if (!content_write(g.audio_file, bytes, sizeof bytes)) {
-        log_printf("Can't write the audio file '%s'\n", g.settings.record_audio);
-        content_close(g.audio_file);
-        g.audio_file = nullptr;
-    }
+    g.audio_failed = !content_write(g.audio_file, bytes, sizeof bytes);
 }

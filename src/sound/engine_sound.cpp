@@ -189,6 +189,15 @@ engine_reading engine_reading_of(const bike& b)
     return r;
 }
 
+sound_listener engine_listener_at_rider(const bike& b)
+{
+    sound_listener l;
+    bike_part_position(b, bike_part::rider, l.position);
+    bike_part_velocity(b, bike_part::frame, l.velocity);
+    bike_part_axis(b, bike_part::frame, 0, l.right);
+    return l;
+}
+
 void engine_sound_init(engine_sounds& s, int slot, const bike* b, const char* hint)
 {
     if (slot < 0 || slot >= engine_sound_slots)

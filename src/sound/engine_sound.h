@@ -84,6 +84,9 @@ struct sound_listener {
     double right[3] = {1, 0, 0}; // unit right axis of the camera
 };
 
+// Listening from the rider's head, moving with the bike.
+sound_listener engine_listener_at_rider(const bike& b);
+
 // One frame's mix.
 struct engine_sound_frame {
     float mix = 1;            // 0 paused or editing, 1 riding, 0.25 or 0 under a menu

@@ -89,8 +89,9 @@ bool read_whole(const char* path, table<uint8_t>& out)
     return ok;
 }
 
-// Written under a temporary name, then renamed: never half a file.
-bool write_whole(const char* path, std::span<const uint8_t> bytes)
+} // namespace
+
+bool stock_write_file(const char* path, std::span<const uint8_t> bytes)
 {
     char temporary[path_size + 16];
     snprintf(temporary, sizeof temporary, "%s.tmp%d", path, int(getpid()));
@@ -105,6 +106,8 @@ bool write_whole(const char* path, std::span<const uint8_t> bytes)
         remove(temporary);
     return ok;
 }
+
+namespace {
 
 // Draws the item in the staging folder and turns it into its stored form.
 bool make_item(const stock_item& item, const char* staging, stored_file& out)
@@ -166,7 +169,7 @@ bool stock_write(const char* folder, void (*progress)(const char* name))
         if (ok && !items[i].archive) {
             char path[path_size];
             snprintf(path, sizeof path, "%s/%s", folder, stored[i].name);
-            ok = write_whole(path, {stored[i].bytes.items, stored[i].bytes.count});
+            ok = stock_write_file(path, {stored[i].bytes.items, stored[i].bytes.count});
         }
     }
     for (const char* archive : archives) {
@@ -174,10 +177,11 @@ bool stock_write(const char* folder, void (*progress)(const char* name))
             progress(archive);
         ok = ok && write_archive(folder, archive, stored);
     }
+    ok = ok && stock_sounds_write(folder, progress);
     // The marker last: its presence says the rest was written.
     char marker[path_size];
     snprintf(marker, sizeof marker, "%s/%s", folder, game_data_marker_name);
-    ok = ok && write_whole(marker, stock_marker_archive());
+    ok = ok && stock_write_file(marker, stock_marker_archive());
     for (stored_file& s : stored)
         table_free(s.bytes);
     nftw(staging, remove_entry, 16, FTW_DEPTH | FTW_PHYS);

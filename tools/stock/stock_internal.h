@@ -1,6 +1,15 @@
 // The makers of the stock content: each writes one file at a host path.
 #pragma once
 
+#include <cstdint>
+#include <span>
+
+// Written under a temporary name, then renamed: never half a file.
+[[nodiscard]] bool stock_write_file(const char* path, std::span<const uint8_t> bytes);
+// The engine recordings: each class's sound table and default description
+// loose in folder, the tables' samples in the archive "sounds.saf".
+[[nodiscard]] bool stock_sounds_write(const char* folder, void (*progress)(const char* name));
+
 bool stock_make_white(const char* path);
 bool stock_make_black(const char* path);
 bool stock_make_grey(const char* path);
