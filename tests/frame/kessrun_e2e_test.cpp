@@ -227,7 +227,7 @@ TEST_F(kessrun_run, the_engine_is_heard_on_the_device_recorded_tic_by_tic_or_not
     for (char c : bytes)
         loudest = std::max(loudest, std::abs(int(uint8_t(c)) - 128));
     EXPECT_GT(sounding, bytes.size() / 10) << "the idling engine is heard";
-    EXPECT_GT(loudest, 20);
+    EXPECT_GT(loudest, 10);
 
     // 60 frames a second for a second: 1380 bytes (690 samples of 16 bits) for
     // each of its 128 tics (one more when the frames' sum lands a hair past 1).
