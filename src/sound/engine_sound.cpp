@@ -18,13 +18,40 @@ constexpr uint32_t phase_one = 1u << 24;     // a whole firing period
 constexpr float minimum_frequency = 5;       // firings per second
 constexpr float maximum_frequency = 22050;   // keeps one firing a sample at most
 constexpr float ring_limit = 16;
-constexpr uint32_t step_limit = 1u << 30;    // grain steps, so that positions stay in 32 bits
+constexpr uint32_t step_limit = 1u << 30;
+constexpr int chunk_limit = 512;             // samples of one synthesis pass    // grain steps, so that positions stay in 32 bits
 constexpr double speed_of_sound_inverse = 0.0008767085; // s/ft
 constexpr double near_squared = 1.0 / 1024;  // ft^2: closer than this the listener is at the source
 constexpr double doppler_floor = 0.0022675737, doppler_ceiling = 22.675737;
 constexpr int rate_floor = 100, rate_ceiling = 1000000;
 constexpr double attenuation_distance = 48;  // ft over which loudness halves, past the first foot
 constexpr const char* class_defaults[] = {"50", "125", "250f", "250", "450f"};
+
+void add_scaled(float* __restrict out, const float* __restrict in, float gain, int count)
+{
+    for (int i = 0; i < count; i++)
+        out[i] += gain * in[i];
+}
+
+// A grain player's next samples added into out: each sample at the player's
+// position, which then steps on. Past the grain's end the player is silent
+// and stays where it is.
+void play_grain(grain_player& g, float* out, int count)
+{
+    if (g.gain == 0 || !g.samples)
+        return;
+    uint64_t end = uint64_t(uint32_t(g.count)) << grain_fraction_bits;
+    if (g.position >= end)
+        return;
+    uint64_t left = g.step > 0 ? (end - g.position + g.step - 1) / g.step : uint64_t(count);
+    int m = int(std::min<uint64_t>(left, uint64_t(count)));
+    uint32_t position = g.position;
+    for (int i = 0; i < m; i++) {
+        out[i] += g.gain * g.samples[position >> grain_fraction_bits];
+        position += g.step;
+    }
+    g.position = position;
+}
 
 uint32_t increment_of(float frequency) { return uint32_t(std::lround(double(phase_one) * frequency / engine_sound_rate)); }
 
@@ -247,6 +274,10 @@ int engine_sound_due(const engine_sound& e)
     return int(std::min<uint32_t>(n, engine_block_limit));
 }
 
+// The synthesis runs in chunks no longer than the shortest sounding pipe
+// delay: every tap then reads samples made before the chunk, so each tap is
+// one straight pass over the ring, and the grains between two firings are one
+// straight pass each. The result is the sample-by-sample recurrence.
 void engine_sound_synthesise(engine_sound& e, const engine_reading& r, int n)
 {
     if (!e.ring || n <= 0)
@@ -258,32 +289,54 @@ void engine_sound_synthesise(engine_sound& e, const engine_reading& r, int n)
     uint32_t start = e.write;
     e.increment = increment_of(e.frequency);
     float* ring = e.ring;
-    for (int s = 0; s < n; s++) {
-        uint32_t w = e.write;
-        float x = 0;
-        for (int k = 0; k < pipe_tap_count; k++)
-            x += p.pipe_gain[k] * ring[(w + uint32_t(p.pipe_delay[k])) & ring_mask];
-        for (grain_player& g : e.players) {
-            uint32_t i = g.position >> grain_fraction_bits;
-            if (int64_t(i) < g.count) {
-                x += g.gain * g.samples[i];
-                g.position += g.step;
+
+    int taps = 0, run = chunk_limit;
+    float gain[pipe_tap_count];
+    uint32_t back[pipe_tap_count]; // ring size - delay
+    for (int k = 0; k < pipe_tap_count; k++) {
+        if (p.pipe_gain[k] == 0)
+            continue;
+        gain[taps] = p.pipe_gain[k];
+        back[taps] = uint32_t(p.pipe_delay[k]);
+        int delay = engine_ring_size - p.pipe_delay[k];
+        if (delay > 0)
+            run = std::min(run, delay); // a delay of 0 reads the slot before it is made
+        taps++;
+    }
+    float acc[chunk_limit];
+    uint8_t bytes[engine_block_limit];
+    for (int c = 0; c < n;) {
+        int length = std::min(run, n - c);
+        std::fill(acc, acc + length, 0.0f);
+        for (int k = 0; k < taps; k++) {
+            uint32_t from = (e.write + back[k]) & ring_mask;
+            int first = std::min(length, int(engine_ring_size - from));
+            add_scaled(acc, ring + from, gain[k], first);
+            add_scaled(acc + first, ring, gain[k], length - first);
+        }
+        for (int i = 0; i < length;) {
+            // The samples up to and including the next firing's.
+            uint32_t to_fire = (phase_one - e.phase + e.increment - 1) / std::max<uint32_t>(e.increment, 1);
+            int segment = int(std::min<uint32_t>(to_fire, uint32_t(length - i)));
+            for (grain_player& g : e.players)
+                play_grain(g, acc + i, segment);
+            e.phase += e.increment * uint32_t(segment);
+            i += segment;
+            if (e.phase > phase_one - 1) {
+                fire(e, rpm, load, c + i - 1, n);
+                e.phase -= phase_one;
             }
         }
-        ring[w] = std::clamp(x, -ring_limit, ring_limit);
-        e.phase += e.increment;
-        if (e.phase > phase_one - 1) {
-            fire(e, rpm, load, s, n);
-            e.phase -= phase_one;
+        // Into the ring, and as bytes round((r + 1) × 127) limited to 0 .. 255.
+        for (int i = 0; i < length; i++) {
+            float x = std::clamp(acc[i], -ring_limit, ring_limit);
+            ring[(e.write + uint32_t(i)) & ring_mask] = x;
+            bytes[c + i] = uint8_t(std::clamp((x + 1) * 127, 0.0f, 255.0f) + 0.5f);
         }
-        e.write = (w + 1) & ring_mask;
+        e.write = (e.write + uint32_t(length)) & ring_mask;
+        c += length;
     }
     e.previous_rpm = rpm;
-    uint8_t bytes[engine_block_limit];
-    for (int s = 0; s < n; s++) {
-        float v = std::round((ring[(start + uint32_t(s)) & ring_mask] + 1) * 127);
-        bytes[s] = uint8_t(std::clamp(v, 0.0f, 255.0f));
-    }
     voice_write(e.out, n, bytes, int(start));
 }
 
