@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "content/image.h"
 #include "platform/messages.h"
 #include "render/ksgl.h"
 #include "render/model.h"
@@ -96,10 +97,12 @@ gl_uint load_group(bike_drawing& d, const bike_model& m, const part_group& g, co
     gl_uint texture = texture_or_none(skin);
     const char* first = m.files[int(g.files[0])];
     const model* first_model = texture ? load_variant(first, variant, skin) : nullptr;
+    bool asked_plain = texture && !variant[0]; // and was told when it is missing
     bool plain = !texture || !first_model;
     if (plain) {
         texture = texture_or_none(m.files[int(g.default_texture)]);
-        first_model = load_plain(first);
+        if (!asked_plain)
+            first_model = load_plain(first);
     }
     d.parts[int(g.parts[0])] = first_model;
     for (int i = 1; i < g.count; i++) {
@@ -120,6 +123,22 @@ void read_colour(const char* info, const char* key, float out[3])
     out[0] = float(channel(r)) / 255;
     out[1] = float(channel(g)) / 255;
     out[2] = float(channel(b)) / 255;
+}
+
+// The plates' picture: their background colour, until a number is drawn
+// on it.
+gl_uint plain_plate(const float colour[3])
+{
+    image_pixels plate;
+    if (!image_allocate(plate, number_texture_side, number_texture_side, 3))
+        return 0;
+    size_t pixels = image_chain_bytes(number_texture_side, number_texture_side, 1);
+    for (size_t i = 0; i < pixels; i++)
+        for (int c = 0; c < 3; c++)
+            plate.pixels[3 * i + size_t(c)] = uint8_t(colour[c] * 255 + 0.5f);
+    gl_uint t = texture_upload(plate.pixels, plate.width, plate.height, 3);
+    image_free(plate);
+    return t;
 }
 
 } // namespace
@@ -156,6 +175,7 @@ void bike_drawing_build(int slot, const bike_model& m, const char* number, const
     d.parts[int(p::rider_plate)] = load_plain(m.files[int(f::rider_plate_model)]);
     bike_plate_colours(texture_info(d.bike_texture), d.plate_background, d.plate_foreground);
     snprintf(d.number, sizeof d.number, "%s", number ? number : "");
+    d.number_texture = plain_plate(d.plate_background);
     d.built = true;
 }
 

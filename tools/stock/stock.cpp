@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "content/archive.h"
 #include "content/data_roots.h"
@@ -18,18 +20,7 @@ namespace {
 
 constexpr size_t path_size = 1024;
 
-// One file of the stock content. Each is first drawn into a staging folder,
-// then stored in its variant (gzip and/or scrambled), loose or as a member of
-// an archive.
-struct stock_item {
-    const char* name;              // content name
-    bool (*make)(const char* path);
-    const char* archive;           // nullptr for a loose file
-    bool gz;                       // stored as name + ".gz"
-    bool scrambled;                // stored as name (+ ".gz") + ".scram"
-};
-
-constexpr stock_item items[] = {
+const stock_item fixed_items[] = {
     {"colors/white.png", stock_make_white, "colors.saf", false, false},
     {"colors/black.png", stock_make_black, "colors.saf", false, false},
     {"colors/grey.png", stock_make_grey, "colors.saf", false, false},
@@ -69,7 +60,19 @@ constexpr stock_item items[] = {
     {"tracks/harbor_arena/lighting", stock_make_arena_lighting, "arena.saf", false, false},
     {"tracks/harbor_arena/cameras", stock_make_arena_cameras, "arena.saf", false, false},
 };
-constexpr const char* archives[] = {"colors.saf", "arena.saf"};
+constexpr const char* archives[] = {"colors.saf", "arena.saf", "bikes.saf", "riders.saf"};
+
+// The fixed files, then the models and pictures made per part, class and
+// detail level.
+const std::vector<stock_item>& stock_items()
+{
+    static std::vector<stock_item> items;
+    if (items.empty()) {
+        items.assign(std::begin(fixed_items), std::end(fixed_items));
+        stock_add_model_items(items);
+    }
+    return items;
+}
 
 struct stored_file {
     char name[path_size];  // stored name: content name and variant suffix
@@ -89,9 +92,8 @@ bool read_whole(const char* path, table<uint8_t>& out)
     return ok;
 }
 
-} // namespace
-
-bool stock_write_file(const char* path, std::span<const uint8_t> bytes)
+// Written under a temporary name, then renamed: never half a file.
+bool write_whole(const char* path, std::span<const uint8_t> bytes)
 {
     char temporary[path_size + 16];
     snprintf(temporary, sizeof temporary, "%s.tmp%d", path, int(getpid()));
@@ -107,13 +109,11 @@ bool stock_write_file(const char* path, std::span<const uint8_t> bytes)
     return ok;
 }
 
-namespace {
-
 // Draws the item in the staging folder and turns it into its stored form.
 bool make_item(const stock_item& item, const char* staging, stored_file& out)
 {
     char staged[path_size];
-    if (size_t(snprintf(staged, sizeof staged, "%s/%s", staging, item.name)) >= sizeof staged)
+    if (size_t(snprintf(staged, sizeof staged, "%s/%s", staging, item.name.c_str())) >= sizeof staged)
         return false;
     (void)make_folders(staged);
     table<uint8_t> plain;
@@ -128,22 +128,22 @@ bool make_item(const stock_item& item, const char* staging, stored_file& out)
         uint32_t key = scramble_seed;
         scramble_bytes(out.bytes.items, out.bytes.count, key);
     }
-    snprintf(out.name, sizeof out.name, "%s%s%s", item.name, item.gz ? ".gz" : "", item.scrambled ? ".scram" : "");
+    snprintf(out.name, sizeof out.name, "%s%s%s", item.name.c_str(), item.gz ? ".gz" : "", item.scrambled ? ".scram" : "");
     return ok;
 }
 
-bool write_archive(const char* folder, const char* archive, stored_file* stored)
+bool write_archive(const char* folder, const char* archive, const std::vector<stored_file>& stored)
 {
-    archive_plan plans[std::size(items)];
-    size_t n = 0;
-    for (size_t i = 0; i < std::size(items); i++)
+    const std::vector<stock_item>& items = stock_items();
+    std::vector<archive_plan> plans;
+    for (size_t i = 0; i < items.size(); i++)
         if (items[i].archive && strcmp(items[i].archive, archive) == 0)
-            plans[n++] = {stored[i].name, int32_t(stored[i].bytes.count)};
+            plans.push_back({stored[i].name, int32_t(stored[i].bytes.count)});
     char path[path_size];
     snprintf(path, sizeof path, "%s/%s", folder, archive);
     archive_writer w;
-    bool ok = archive_write_begin(w, path, {plans, n});
-    for (size_t i = 0; ok && i < std::size(items); i++)
+    bool ok = archive_write_begin(w, path, {plans.data(), plans.size()});
+    for (size_t i = 0; ok && i < items.size(); i++)
         if (items[i].archive && strcmp(items[i].archive, archive) == 0)
             ok = archive_write_data(w, stored[i].bytes.items, stored[i].bytes.count);
     return ok && archive_write_end(w);
@@ -153,6 +153,8 @@ int remove_entry(const char* path, const struct stat*, int, struct FTW*) { retur
 
 } // namespace
 
+bool stock_write_file(const char* path, std::span<const uint8_t> bytes) { return write_whole(path, bytes); }
+
 bool stock_write(const char* folder, void (*progress)(const char* name))
 {
     char staging[path_size];
@@ -160,16 +162,17 @@ bool stock_write(const char* folder, void (*progress)(const char* name))
     snprintf(staging, sizeof staging, "%s/ksstock.XXXXXX", tmp && *tmp ? tmp : "/tmp");
     if (!mkdtemp(staging))
         return false;
-    stored_file stored[std::size(items)] = {};
+    const std::vector<stock_item>& items = stock_items();
+    std::vector<stored_file> stored(items.size());
     bool ok = true;
-    for (size_t i = 0; ok && i < std::size(items); i++) {
+    for (size_t i = 0; ok && i < items.size(); i++) {
         if (progress)
-            progress(items[i].name);
+            progress(items[i].name.c_str());
         ok = make_item(items[i], staging, stored[i]);
         if (ok && !items[i].archive) {
-            char path[path_size];
-            snprintf(path, sizeof path, "%s/%s", folder, stored[i].name);
-            ok = stock_write_file(path, {stored[i].bytes.items, stored[i].bytes.count});
+            char path[2 * path_size];
+            ok = size_t(snprintf(path, sizeof path, "%s/%s", folder, stored[i].name)) < sizeof path &&
+                 write_whole(path, {stored[i].bytes.items, stored[i].bytes.count});
         }
     }
     for (const char* archive : archives) {
@@ -181,7 +184,7 @@ bool stock_write(const char* folder, void (*progress)(const char* name))
     // The marker last: its presence says the rest was written.
     char marker[path_size];
     snprintf(marker, sizeof marker, "%s/%s", folder, game_data_marker_name);
-    ok = ok && stock_write_file(marker, stock_marker_archive());
+    ok = ok && write_whole(marker, stock_marker_archive());
     for (stored_file& s : stored)
         table_free(s.bytes);
     nftw(staging, remove_entry, 16, FTW_DEPTH | FTW_PHYS);

@@ -2,7 +2,24 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
+#include <string>
+#include <vector>
+
+// One file of the stock content. Each is first drawn into a staging folder,
+// then stored in its variant (gzip and/or scrambled), loose or as a member of
+// an archive.
+struct stock_item {
+    std::string name;                         // content name
+    std::function<bool(const char* path)> make;
+    const char* archive;                      // nullptr for a loose file
+    bool gz;                                  // stored as name + ".gz"
+    bool scrambled;                           // stored as name (+ ".gz") + ".scram"
+};
+
+// The models and the pictures they wear.
+void stock_add_model_items(std::vector<stock_item>& items);
 
 // Written under a temporary name, then renamed: never half a file.
 [[nodiscard]] bool stock_write_file(const char* path, std::span<const uint8_t> bytes);
