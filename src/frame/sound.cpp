@@ -210,11 +210,7 @@ void game_sound_tic(game& g)
 {
     if (!g.audio_file || !g.audio_out || g.audio_failed)
         return;
-    const int16_t* fragment = audio_render_fragment(g.audio_out);
     uint8_t bytes[2 * record_audio_fragment];
-    for (int i = 0; i < record_audio_fragment; i++) {
-        bytes[2 * i] = uint8_t(uint16_t(fragment[i]) & 0xff);
-        bytes[2 * i + 1] = uint8_t(uint16_t(fragment[i]) >> 8);
-    }
+    audio_samples_to_bytes(audio_render_fragment(g.audio_out), record_audio_fragment, bytes);
     g.audio_failed = !content_write(g.audio_file, bytes, sizeof bytes);
 }

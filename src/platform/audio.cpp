@@ -140,6 +140,14 @@ void audio_idle(audio* a)
 
 const int16_t* audio_render_fragment(audio* a) { return a ? a->driver->render_fragment(*a) : nullptr; }
 
+void audio_samples_to_bytes(const int16_t* samples, int n, uint8_t* out)
+{
+    for (int i = 0; i < n; i++) {
+        out[2 * i] = uint8_t(uint16_t(samples[i]) & 0xff);
+        out[2 * i + 1] = uint8_t(uint16_t(samples[i]) >> 8);
+    }
+}
+
 int audio_rate(const audio* a) { return a ? a->mix.rate : 0; }
 
 int audio_fragment_samples(const audio* a) { return a ? a->mix.fragment : 0; }

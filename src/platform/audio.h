@@ -51,6 +51,8 @@ void audio_idle(audio* a);
 // Readback only: the next fragment, fragment samples of 16-bit mono; nullptr
 // for a device output.
 const int16_t* audio_render_fragment(audio* a);
+// 16-bit samples as the bytes of a recording: little-endian, 2n bytes.
+void audio_samples_to_bytes(const int16_t* samples, int n, uint8_t* out);
 int audio_rate(const audio* a);             // output samples per second
 int audio_fragment_samples(const audio* a); // samples of one fragment
 

@@ -18,8 +18,8 @@ constexpr uint32_t phase_one = 1u << 24;     // a whole firing period
 constexpr float minimum_frequency = 5;       // firings per second
 constexpr float maximum_frequency = 22050;   // keeps one firing a sample at most
 constexpr float ring_limit = 16;
-constexpr uint32_t step_limit = 1u << 30;
-constexpr int chunk_limit = 512;             // samples of one synthesis pass    // grain steps, so that positions stay in 32 bits
+constexpr uint32_t step_limit = 1u << 30;    // grain steps, so that positions stay in 32 bits
+constexpr int chunk_limit = 512;             // samples of one synthesis pass
 constexpr double speed_of_sound_inverse = 0.0008767085; // s/ft
 constexpr double near_squared = 1.0 / 1024;  // ft^2: closer than this the listener is at the source
 constexpr double doppler_floor = 0.0022675737, doppler_ceiling = 22.675737;

@@ -4,14 +4,14 @@
 
 #include <new>
 
+#include "frame/sound.h"
 #include "platform/alloc.h"
 #include "platform/audio.h"
 #include "sound/engine_sound.h"
 
 namespace {
 
-constexpr int rate = 88320;
-constexpr int fragment = rate / 128; // one tic
+constexpr int fragment = record_audio_fragment; // one tic, as the game records
 
 } // namespace
 
@@ -20,7 +20,7 @@ bool ride_sound_begin(ride_sound& s, const char* path, const bike& b)
     snprintf(s.path, sizeof s.path, "%s", path);
     snprintf(s.temporary, sizeof s.temporary, "%s.tmp%d", path, int(getpid()));
     s.file = fopen(s.temporary, "wb");
-    s.out = s.file ? audio_open_readback(rate, fragment) : nullptr;
+    s.out = s.file ? audio_open_readback(record_audio_rate, fragment) : nullptr;
     void* at = s.out ? alloc(sizeof(engine_sounds)) : nullptr;
     if (!at) {
         (void)ride_sound_end(s);
@@ -41,12 +41,8 @@ bool ride_sound_tic(ride_sound& s, const bike& b)
     f.bikes[0] = &b;
     f.listener = engine_listener_at_rider(b);
     engine_sound_mix(*s.sounds, f);
-    const int16_t* samples = audio_render_fragment(s.out);
     uint8_t bytes[2 * fragment];
-    for (int i = 0; i < fragment; i++) {
-        bytes[2 * i] = uint8_t(uint16_t(samples[i]) & 0xff);
-        bytes[2 * i + 1] = uint8_t(uint16_t(samples[i]) >> 8);
-    }
+    audio_samples_to_bytes(audio_render_fragment(s.out), fragment, bytes);
     s.failed = fwrite(bytes, 1, sizeof bytes, s.file) != sizeof bytes;
     return !s.failed;
 }
