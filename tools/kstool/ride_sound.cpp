@@ -49,6 +49,8 @@ bool ride_sound_tic(ride_sound& s, const bike& b)
 
 bool ride_sound_end(ride_sound& s)
 {
+    if (!s.path[0])
+        return true; // no sound was asked for
     if (s.sounds) {
         engine_sound_free_all(*s.sounds);
         free_tracked(s.sounds);

@@ -25,4 +25,5 @@ struct ride_sound {
 // write error. Nothing when no sound was asked for.
 bool ride_sound_tic(ride_sound& s, const bike& b);
 // Closes everything; the file takes its name only when all was written.
+// True when no sound was asked for.
 bool ride_sound_end(ride_sound& s);
