@@ -320,6 +320,14 @@ TEST_F(ride_tool, the_recorded_engine_s_pitch_follows_the_rpm_through_the_gears)
     EXPECT_EQ(missing.exit_code, 1);
     EXPECT_NE(missing.err.find("kstool audio: can't open"), std::string::npos) << missing.err;
     EXPECT_EQ(kstool({"audio", "--window", "0", home / "none.raw"}).exit_code, 1);
+    // Another pipe, as the console's command sets one, changes the sound, not its pitch.
+    std::string piped = home / "piped.raw";
+    process_result r = kstool({"ride", "tracks/practice", "--x", "400", "--z", "720", "--controls", controls,
+                               "--seconds", "2", "--record-audio", piped, "--pipe", "4 0.5 -0.7"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.err.find("Pipe updated"), std::string::npos);
+    EXPECT_NE(read_file_text(piped), read_file_text(home / "engine.raw").substr(0, 2 * 128 * 1380));
+    EXPECT_EQ(kstool({"ride", "tracks/practice", "--pipe", "4"}).exit_code, 1); // nothing recorded to pipe
 }
 
 } // namespace

@@ -19,15 +19,14 @@ namespace {
 
 constexpr int rate = 88320, fragment = 690;
 
-struct engine_test : ::testing::Test {
-    temp_folder home;
+// The stock content's sounds, a readback output and a world for bikes.
+struct engine_test : bike_world {
     audio* out = nullptr;
     std::unique_ptr<engine_sounds> sounds = std::make_unique<engine_sounds>();
+    engine_sound_frame frame;
     void SetUp() override
     {
-        setenv("KS_HOME", KS_GAME_DIR, 1);
-        setenv("XDG_DATA_HOME", home.path.c_str(), 1);
-        data_roots_free();
+        bike_world::SetUp();
         (void)file_index_build(); // the samples live in an archive
         out = audio_open_readback(rate, fragment);
         ASSERT_NE(out, nullptr);
@@ -39,7 +38,7 @@ struct engine_test : ::testing::Test {
         audio_close(out);
         engine_sound_free_banks();
         file_index_free();
-        data_roots_free();
+        bike_world::TearDown();
     }
     // Synthesis for a whole second in frame-sized blocks; the firings made.
     uint32_t second_at(engine_sound& e, float rpm, float torque = 0)
@@ -131,29 +130,7 @@ TEST_F(engine_test, a_two_stroke_ramp_sounds_at_the_revolutions)
     expect_pitch_tracks_firing(*this, "125", "@default125.braap", 1);
 }
 
-struct engine_world : bike_world {
-    audio* out = nullptr;
-    std::unique_ptr<engine_sounds> sounds = std::make_unique<engine_sounds>();
-    engine_sound_frame frame;
-    void SetUp() override
-    {
-        bike_world::SetUp();
-        (void)file_index_build();
-        out = audio_open_readback(rate, fragment);
-        ASSERT_NE(out, nullptr);
-        sounds->out = out;
-    }
-    void TearDown() override
-    {
-        engine_sound_free_all(*sounds);
-        audio_close(out);
-        engine_sound_free_banks();
-        file_index_free();
-        bike_world::TearDown();
-    }
-};
-
-TEST_F(engine_world, a_bike_far_away_is_quieter_and_a_paused_game_is_silent)
+TEST_F(engine_test, a_bike_far_away_is_quieter_and_a_paused_game_is_silent)
 {
     bike* near = yz250f(0);
     bike* far = yz250f(1);
@@ -194,7 +171,7 @@ TEST_F(engine_world, a_bike_far_away_is_quieter_and_a_paused_game_is_silent)
     EXPECT_EQ(sounds->slot[1].out->volume, 0);
 }
 
-TEST_F(engine_world, the_description_is_found_from_the_graphics_down_to_the_class_default)
+TEST_F(engine_test, the_description_is_found_from_the_graphics_down_to_the_class_default)
 {
     bike* b = yz250f(0);
     ASSERT_NE(b, nullptr);

@@ -15,7 +15,7 @@ constexpr int fragment = record_audio_fragment; // one tic, as the game records
 
 } // namespace
 
-bool ride_sound_begin(ride_sound& s, const char* path, const bike& b)
+bool ride_sound_begin(ride_sound& s, const char* path, const bike& b, const char* pipe)
 {
     snprintf(s.path, sizeof s.path, "%s", path);
     snprintf(s.temporary, sizeof s.temporary, "%s.tmp%d", path, int(getpid()));
@@ -29,6 +29,8 @@ bool ride_sound_begin(ride_sound& s, const char* path, const bike& b)
     s.sounds = new (at) engine_sounds;
     s.sounds->out = s.out;
     engine_sound_init(*s.sounds, 0, &b, nullptr);
+    if (pipe)
+        (void)engine_sound_pipe_command(*s.sounds, 0, &b, pipe);
     return true;
 }
 

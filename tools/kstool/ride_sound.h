@@ -19,8 +19,9 @@ struct ride_sound {
     bool failed = false;
 };
 
-// Opens the output and the file, and the engine sound of the bike (slot 0).
-[[nodiscard]] bool ride_sound_begin(ride_sound& s, const char* path, const bike& b);
+// Opens the output and the file, and the engine sound of the bike (slot 0),
+// its pipe set by the pipe command's arguments when given.
+[[nodiscard]] bool ride_sound_begin(ride_sound& s, const char* path, const bike& b, const char* pipe = nullptr);
 // After each tic: the engine synthesised and one fragment written. False on a
 // write error. Nothing when no sound was asked for.
 bool ride_sound_tic(ride_sound& s, const bike& b);
