@@ -59,6 +59,12 @@ struct audio {
     void* device = nullptr; // the driver's own record
 };
 
+constexpr int mixer_fragments_per_second = 64;
+constexpr int mixer_mixahead_limit = 32; // fragments queued at most
+
+// Fragments to keep queued for a mixahead in milliseconds: 1 .. 32.
+int mixer_mixahead_fragments(int milliseconds);
+
 // The gain tables: an unsigned 8-bit sample's contribution at gain g is its
 // signed value times g / 32, rounded toward zero.
 int8_t mixer_gain_entry(int gain, uint8_t sample);

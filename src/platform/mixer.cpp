@@ -167,6 +167,12 @@ void advance(mixer& m, voice& v)
 
 } // namespace
 
+int mixer_mixahead_fragments(int milliseconds)
+{
+    int64_t fragments = int64_t(milliseconds) * mixer_fragments_per_second / 1000;
+    return int(std::clamp<int64_t>(fragments, 1, mixer_mixahead_limit));
+}
+
 int8_t mixer_gain_entry(int gain, uint8_t sample) { return tables.entry[std::clamp(gain, 0, 31)][sample]; }
 
 bool mixer_create(mixer& m, int rate, int channels, int fragment, int budget)

@@ -177,6 +177,13 @@ TEST_F(readback_test, a_voice_that_does_not_loop_ends_and_leaves_the_lists)
     voice_free(v);
 }
 
+TEST(mixer, the_mixahead_queues_one_to_thirty_two_fragments)
+{
+    const int rows[][2] = {{10, 1}, {125, 8}, {1000, 32}, {0, 1}, {-5, 1}, {2000000000, 32}};
+    for (const auto& r : rows)
+        EXPECT_EQ(mixer_mixahead_fragments(r[0]), r[1]) << r[0];
+}
+
 TEST_F(readback_test, voices_resample_to_the_output_rate_and_share_blocks)
 {
     std::vector<uint8_t> wave = sine(441, 441, 100);

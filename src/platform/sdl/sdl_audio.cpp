@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr int fragments_per_second = 64;
-constexpr int mixahead_fragments_limit = 32;
 
 struct sdl_audio {
     SDL_AudioDeviceID device = 0;
@@ -108,11 +106,11 @@ bool sdl_audio_open(audio& a, host&)
     int rate = std::clamp(option_int("sound-rate", 22050), 8000, 192000);
     int budget = std::max(option_int("sound-channels", 16), 1);
     int mixahead = option_int("sound-mixahead", 125);
-    int fragment = rate / fragments_per_second;
-    int ahead = std::clamp(mixahead * fragments_per_second / 1000, 1, mixahead_fragments_limit);
+    int fragment = rate / mixer_fragments_per_second;
+    int ahead = mixer_mixahead_fragments(mixahead);
     log_printf("Waveout rate: %d\n", rate);
     log_printf("Waveout channels: %d\n", budget);
-    log_printf("Waveout mixahead: %d\n", ahead * 1000 / fragments_per_second);
+    log_printf("Waveout mixahead: %d\n", ahead * 1000 / mixer_fragments_per_second);
 
     auto* s = static_cast<sdl_audio*>(alloc(sizeof(sdl_audio)));
     if (s)
