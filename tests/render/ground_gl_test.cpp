@@ -9,7 +9,9 @@
 #include "gl_window.h"
 #include "ground_fixture.h"
 #include "render/ground_internal.h"
+#include "render/frame_stats.h"
 #include "render/ksgl.h"
+#include "render/scene.h"
 #include "render/texture.h"
 #include "support/content_roots.h"
 #include "terrain/terrain_load.h"
@@ -140,6 +142,65 @@ TEST_P(ground_gl, an_appended_decal_is_stamped_without_repainting)
     ASSERT_TRUE(decal_remove(t, int(t.decals.count) - 1));
     settle();
     EXPECT_FALSE(yellow(texel(0, 44, 80)));
+}
+
+// Fans and pre-built patches cover the same ground from the same camera,
+// and the wireframe pass darkens it.
+TEST_P(ground_gl, fans_and_patches_draw_the_same_ground)
+{
+    std::vector<int> covered;
+    for (bool fans : {false, true}) {
+        for (bool wire : {false, true}) {
+            terrain_destroy(t);
+            ground_config().submesh = !fans;
+            ground_config().wireframe = wire;
+            ASSERT_TRUE(terrain_load(t, ground_fixture_track)) << joined();
+            const float from[3] = {64, 40, 140}, to[3] = {64, 0, 60};
+            scene_camera c;
+            scene_camera_look_at(c, from, to);
+            for (int k = 0; k < 3; k++) {
+                t.view.camera[k] = c.position[k];
+                t.view.direction[k] = -c.rotation[6 + k];
+            }
+            ground_texture_update(t);
+            scene_set_view(w.size, w.size, 60, 0.25f, 1000);
+            float view[16] = {};
+            for (int row = 0; row < 3; row++)
+                for (int col = 0; col < 3; col++)
+                    view[col * 4 + row] = c.rotation[row * 3 + col];
+            view[15] = 1;
+            ksglLoadIdentity();
+            ksglMultMatrix(view);
+            ksglTranslate(-c.position[0], -c.position[1], -c.position[2]);
+            ksglEnable(gl_depth_test);
+            ksglDepthFunc(gl_lequal);
+            ksglClearColor(0, 0, 0, 1);
+            ksglClear(gl_color_buffer_bit | gl_depth_buffer_bit);
+            ksglUseProgram(ksgl_terrain);
+            ksglSetAmbient(0.5f, 0.5f, 0.5f, 1);
+            ksglSetDiffuse(0.5f, 0.5f, 0.5f);
+            ksglSetLightPosition(0, 1, 0);
+            render_frame_stats() = frame_stats{};
+            ground_draw(t);
+            EXPECT_GT(render_frame_stats().ground_triangles, 0) << fans;
+            std::vector<uint8_t> pixels(size_t(w.size) * size_t(w.size) * 4);
+            ksglReadPixels(0, 0, w.size, w.size, gl_rgba, gl_unsigned_byte, pixels.data());
+            int lit = 0, brightness = 0;
+            for (size_t i = 0; i < pixels.size(); i += 4) {
+                lit += pixels[i] + pixels[i + 1] + pixels[i + 2] > 0;
+                brightness += pixels[i] + pixels[i + 1] + pixels[i + 2];
+            }
+            covered.push_back(lit);
+            covered.push_back(brightness);
+        }
+    }
+    // Both show ground over most of the view; with the wireframe it is darker.
+    EXPECT_GT(covered[0], w.size * w.size / 2);
+    EXPECT_GT(covered[4], w.size * w.size / 2);
+    EXPECT_LT(covered[3], covered[1]);
+    EXPECT_LT(covered[7], covered[5]);
+    EXPECT_NEAR(covered[4], covered[0], covered[0] / 10); // fans and patches about as bright
+    ground_config() = ground_settings{};
 }
 
 INSTANTIATE_TEST_SUITE_P(dialects, ground_gl, ::testing::Values(gl_dialect::core, gl_dialect::es),

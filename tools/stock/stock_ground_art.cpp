@@ -216,27 +216,46 @@ int blotch_alpha(int x, int y, int width, int height, int seed)
 decal_texel damp_paint(int x, int y, int width, int height)
 {
     int lumps = tiled_fbm(x, y, 16, 256, 51);
-    int alpha = blotch_alpha(x, y, width, height, 53) * 170 / 255;
-    return {shade({58, 42, 30}, 200 + lumps / 4), alpha, lumps, 90, 30};
+    int alpha = blotch_alpha(x, y, width, height, 53) * 110 / 255;
+    return {shade({62, 46, 32}, 210 + lumps / 5), alpha, lumps, 90, 30};
 }
 
-// Pale dry dust over grass or dirt.
+// Pale dry dust over dirt.
 decal_texel dust_paint(int x, int y, int width, int height)
 {
     int grain = tiled_fbm(x, y, 8, 256, 55);
-    int alpha = blotch_alpha(x, y, width, height, 57) * 150 / 255;
+    int alpha = blotch_alpha(x, y, width, height, 57) * 100 / 255;
     return {shade({176, 150, 112}, 216 + grain / 6), alpha, 128 + (grain - 128) / 3, 0, 8};
 }
 
-// The worn line riders take: packed darker dirt with grooves along it.
+// Grass growing thicker and darker, in clumps.
+decal_texel lush_paint(int x, int y, int width, int height)
+{
+    int clumps = tiled_fbm(x, y, 8, 256, 61);
+    int alpha = blotch_alpha(x, y, width, height, 63) * (60 + clumps / 3) / 255;
+    return {shade({34, 72, 24}, 200 + clumps / 4), alpha, 128 + (clumps - 128) / 2, 0, 8};
+}
+
+// Grass dried yellow and thin.
+decal_texel dry_paint(int x, int y, int width, int height)
+{
+    int tufts = tiled_fbm(x, y, 8, 256, 65);
+    int alpha = blotch_alpha(x, y, width, height, 67) * (50 + tufts / 3) / 255;
+    return {shade({128, 120, 56}, 210 + tufts / 4), alpha, 128 + (tufts - 128) / 3, 0, 8};
+}
+
+// The worn line riders take: packed darker dirt with three grooves along it.
+// Its ends fade over 10/24 of its length, so that pieces laid every 14 ft
+// along a 24 ft length add up to an even line.
 decal_texel rut_paint(int x, int y, int width, int height)
 {
     int across = (x * 2 - width + 1) * 256 / width;            // -256..256
-    int fade = clamp255((256 - (across < 0 ? -across : across)) * 2);
+    int end = (y < height - 1 - y ? y : height - 1 - y) * 256 * 24 / (height * 10); // 0 at the ends, 256 inside
+    int fade = clamp255((256 - (across < 0 ? -across : across)) * 2) * (end < 256 ? end : 256) / 256;
     int along = tiled_noise(x, y, 16, height, 59);
-    int groove = isin(x * 1024 * 5 / width) / 8;              // five grooves
-    int alpha = fade * (150 + along / 4) / 255;
-    return {shade({74, 56, 40}, 236 + groove / 8 + along / 16), alpha * 200 / 255, 128 + groove / 3, 40, 20};
+    int groove = isin(x * 1024 * 3 / width) / 8;              // three grooves, -128..128
+    int alpha = fade * (110 + along / 4) / 255;
+    return {shade({70, 52, 38}, 230 + groove / 6 + along / 16), alpha * 190 / 255, 128 + groove / 2, 50, 20};
 }
 
 struct decal_picture {
@@ -249,6 +268,7 @@ constexpr decal_picture decal_pictures[] = {
     {"start_line", 512, 16, line_paint},  {"finish_line", 512, 64, finish_paint},
     {"arrow", 128, 128, arrow_paint},     {"hatch", 256, 64, hatch_paint},
     {"damp", 128, 128, damp_paint},       {"dust", 128, 128, dust_paint},
+    {"lush", 128, 128, lush_paint},       {"dry", 128, 128, dry_paint},
     {"rut", 64, 256, rut_paint},
 };
 

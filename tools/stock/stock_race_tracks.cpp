@@ -236,12 +236,12 @@ struct track_paint {
     double start_at, start_spacing;
     int finish_leg;
     int patches, seed;
-    bool (*keep)(double x, double z, bool damp);
+    const char* (*pick)(double x, double z, int roll);
 };
 
 void paint_track(const track_shape& s, const laid_track& laid, const track_paint& p, std::vector<stock_decal>& d)
 {
-    constexpr double rut_step = 14, rut_length = 24, rut_width = 6;
+    constexpr double rut_step = 14, rut_length = 24, rut_width = 9;
     double next = 0;
     int k = 0;
     for (const path_sample& q : laid.path) {
@@ -253,14 +253,14 @@ void paint_track(const track_shape& s, const laid_track& laid, const track_paint
                      rut_width / rut_length, "@decals/rut.png"});
     }
     double extent = s.spacing * double(1 << (s.size_shift + 1));
-    stock_scatter_patches(d, 0, 0, extent, extent, p.patches, p.seed + 1, p.keep);
+    stock_scatter_patches(d, 0, 0, extent, extent, p.patches, p.seed + 1, p.pick);
     if (const path_sample* start = start_sample(laid, p.start_at))
         stock_start_paint(d, start->x, start->z, start->tx, start->tz, start_angle(*start), p.starts, p.start_spacing, 4);
     std::vector<int> gates = gate_legs(laid, p.finish_leg);
     for (int leg : gates) {
         const path_sample& g = gate_sample(laid, leg);
         double angle = stock_heading_angle(g.tx, g.tz);
-        d.push_back({g.x - g.tx * 20, g.z - g.tz * 20, angle, 6, 1, "@decals/arrow.png"});
+        d.push_back({g.x - g.tx * 20, g.z - g.tz * 20, angle, 8, 1, "@decals/arrow.png"});
         if (leg == p.finish_leg)
             d.push_back({g.x, g.z, angle, 4, (s.width + 4) / 4, "@decals/finish_line.png"});
     }
@@ -384,7 +384,26 @@ bool stock_make_ridge_shadows(const char* path)
     return copper_ridge().ok && stock_write_shadows(copper_ridge().ground, sun, path);
 }
 
-bool ridge_patch(double x, double z, bool) { return x > 20 && z > 20 && x < 1516 && z < 1516; }
+// Feet from the centre line at (x, z) on a laid track.
+double lateral_at(const track_shape& s, const laid_track& laid, double x, double z)
+{
+    int side = (1 << (s.size_shift + 1)) + 1;
+    int col = int(x / s.spacing + 0.5), row = int(z / s.spacing + 0.5);
+    col = col < 0 ? 0 : col >= side ? side - 1 : col;
+    row = row < 0 ? 0 : row >= side ? side - 1 : row;
+    double l = laid.lateral[size_t(row) * size_t(side) + size_t(col)];
+    return l < 0 ? -l : l;
+}
+
+// Dirt on the track, grass beside it; nothing on the track's edges.
+const char* ridge_patch(double x, double z, int roll)
+{
+    const built_track& t = copper_ridge();
+    double lateral = lateral_at(t.shape, t.laid, x, z);
+    if (lateral < t.shape.width / 2 - 4)
+        return stock_dirt_patch(roll);
+    return lateral > t.shape.width / 2 + t.shape.shoulder + 20 ? stock_grass_patch(roll) : nullptr;
+}
 
 bool stock_make_ridge_decals(const char* path)
 {
@@ -392,7 +411,7 @@ bool stock_make_ridge_decals(const char* path)
     if (!t.ok)
         return false;
     std::vector<stock_decal> d;
-    paint_track(t.shape, t.laid, {40, 25, 3, ridge_finish_leg, 160, 81, ridge_patch}, d);
+    paint_track(t.shape, t.laid, {40, 25, 3, ridge_finish_leg, 260, 81, ridge_patch}, d);
     return stock_write_decals(path, d);
 }
 
@@ -480,7 +499,14 @@ bool stock_make_arena_shadows(const char* path)
     return harbor_arena().ok && stock_write_shadows(harbor_arena().ground, sun, path);
 }
 
-bool arena_patch(double x, double z, bool damp) { return damp && inside_floor(x, z) && x > 40 && x < 465; }
+// Damp clay on the lanes only.
+const char* arena_patch(double x, double z, int roll)
+{
+    const built_track& t = harbor_arena();
+    return roll < 140 && inside_floor(x, z) && lateral_at(t.shape, t.laid, x, z) < t.shape.width / 2 - 3
+               ? "@decals/damp.png"
+               : nullptr;
+}
 
 // The race paint, and yellow and black keep-off bands along the foot of the walls.
 bool stock_make_arena_decals(const char* path)
@@ -498,7 +524,7 @@ bool stock_make_arena_decals(const char* path)
         d.push_back({floor_x0 + 5, z, 1.5707963267948966, band, piece / band, "@decals/hatch.png"});
         d.push_back({floor_x1 - 5, z, 1.5707963267948966, band, piece / band, "@decals/hatch.png"});
     }
-    paint_track(t.shape, t.laid, {12, 10, 3, 0, 40, 91, arena_patch}, d);
+    paint_track(t.shape, t.laid, {12, 10, 3, 0, 120, 91, arena_patch}, d);
     return stock_write_decals(path, d);
 }
 

@@ -386,20 +386,24 @@ void stock_start_paint(std::vector<stock_decal>& out, double x, double z, double
 }
 
 void stock_scatter_patches(std::vector<stock_decal>& out, double x0, double z0, double x1, double z1, int count,
-                           int seed, bool (*keep)(double x, double z, bool damp))
+                           int seed, const char* (*pick)(double x, double z, int roll))
 {
     for (int i = 0; i < count; i++) {
         double x = x0 + (x1 - x0) * (hash_noise(i, 1, seed) * 256 + hash_noise(i, 2, seed)) / 65536.0;
         double z = z0 + (z1 - z0) * (hash_noise(i, 3, seed) * 256 + hash_noise(i, 4, seed)) / 65536.0;
-        bool damp = hash_noise(i, 5, seed) < 128;
-        if (!keep(x, z, damp))
+        const char* texture = pick(x, z, hash_noise(i, 5, seed));
+        if (!texture)
             continue;
-        double size = 12 + hash_noise(i, 6, seed) * 28 / 255.0;
+        double size = 20 + hash_noise(i, 6, seed) * 40 / 255.0;
         double angle = (hash_noise(i, 7, seed) - 128) * 3.14159265358979 / 128;
         double aspect = 0.6 + hash_noise(i, 8, seed) * 0.8 / 255;
-        out.push_back({x, z, angle, size, aspect, damp ? "@decals/damp.png" : "@decals/dust.png"});
+        out.push_back({x, z, angle, size, aspect, texture});
     }
 }
+
+const char* stock_dirt_patch(int roll) { return roll < 140 ? "@decals/damp.png" : "@decals/dust.png"; }
+
+const char* stock_grass_patch(int roll) { return roll < 128 ? "@decals/lush.png" : "@decals/dry.png"; }
 
 // --- The practice ground's light and paint ---
 
@@ -416,7 +420,13 @@ constexpr practice_gate practice_gates[] = {{440, 635, 0.866, -0.5}, {598, 638, 
                                             {594, 936, -0.866, 0.5}, {421, 935, -0.866, -0.5}, {336, 785, 0, -1}};
 constexpr double ring_x = 508, ring_z = 787, ring_radius = 170;
 
-bool practice_patch(double x, double z, bool) { return x > 70 && z > 70 && x < 954 && z < 954; }
+// The field inside the grass border is dirt.
+const char* practice_patch(double x, double z, int roll)
+{
+    bool dirt = x > 70 && z > 70 && x < 954 && z < 954;
+    bool grass = x < 58 || z < 58 || x > 966 || z > 966;
+    return dirt ? stock_dirt_patch(roll) : grass ? stock_grass_patch(roll) : nullptr;
+}
 
 } // namespace
 
@@ -440,13 +450,13 @@ bool stock_make_practice_decals(const char* path)
         double a = two_pi * i / ruts;
         double wander = (hash_noise(i, 0, 71) - 128) / 64.0;
         double r = ring_radius + wander, ca = std::cos(a), sa = std::sin(a);
-        d.push_back({ring_x + r * ca, ring_z + r * sa, stock_heading_angle(-sa, ca), 24, 0.25, "@decals/rut.png"});
+        d.push_back({ring_x + r * ca, ring_z + r * sa, stock_heading_angle(-sa, ca), 24, 0.375, "@decals/rut.png"});
     }
-    stock_scatter_patches(d, 0, 0, 1024, 1024, 60, 73, practice_patch);
+    stock_scatter_patches(d, 0, 0, 1024, 1024, 70, 73, practice_patch);
     stock_start_paint(d, 428, 740, 0, -1, 0, 8, 8, 1);
     const practice_gate& finish = practice_gates[5];
     d.push_back({finish.x, finish.z, stock_heading_angle(finish.dx, finish.dz), 4, 8, "@decals/finish_line.png"});
     for (const practice_gate& g : practice_gates)
-        d.push_back({g.x - g.dx * 14, g.z - g.dz * 14, stock_heading_angle(g.dx, g.dz), 6, 1, "@decals/arrow.png"});
+        d.push_back({g.x - g.dx * 14, g.z - g.dz * 14, stock_heading_angle(g.dx, g.dz), 8, 1, "@decals/arrow.png"});
     return stock_write_decals(path, d);
 }

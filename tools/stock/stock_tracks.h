@@ -51,10 +51,14 @@ struct stock_decal {
 [[nodiscard]] bool stock_write_decals(const char* path, const std::vector<stock_decal>& decals);
 // The angle of a rider travelling along the unit (dx, dz): it faces -(sin a, cos a).
 double stock_heading_angle(double dx, double dz);
-// Damp and dusty patches scattered over a square of ground, where keep()
-// allows them: `count` tries from the seed.
+// Patches scattered over a square of ground: `count` tries from the seed;
+// pick() chooses the picture for a place and a roll of 0..255 (nullptr:
+// none there). Sizes 20 to 60 ft, any angle.
 void stock_scatter_patches(std::vector<stock_decal>& out, double x0, double z0, double x1, double z1, int count,
-                           int seed, bool (*keep)(double x, double z, bool damp));
+                           int seed, const char* (*pick)(double x, double z, int roll));
+// The patches' pictures for dirt and for grass, by the roll.
+const char* stock_dirt_patch(int roll);
+const char* stock_grass_patch(int roll);
 // The start's paint for riders at (x, z) facing the unit (dx, dz) with the
 // decal angle `angle`: a line across in front of the gate and lane lines
 // running ahead between every `lane` start positions.
