@@ -64,13 +64,7 @@ struct ground_bench {
     void view(int width, int height)
     {
         scene_set_view(width, height, camera.fov, 0.25f, 6000);
-        float m[16] = {};
-        for (int row = 0; row < 3; row++)
-            for (int col = 0; col < 3; col++)
-                m[col * 4 + row] = camera.rotation[row * 3 + col];
-        m[15] = 1;
-        ksglLoadIdentity();
-        ksglMultMatrix(m);
+        scene_view_rotation(camera);
         ksglTranslate(-camera.position[0], -camera.position[1], -camera.position[2]);
         ksglEnable(gl_depth_test);
         ksglDepthFunc(gl_lequal);

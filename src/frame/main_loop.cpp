@@ -205,13 +205,16 @@ void draw_frame(game& g, int width, int height)
 }
 
 // The ground's upkeep after the tics: changed heights to the GPU within the
-// resync budget (all of them in the editor) and the level of detail.
+// resync budget and a share of the level of detail; in the editor, whose
+// brushes must show at once, all of both.
 void ground_work(game& g)
 {
     if (!g.gl || !g.has_track || !g.loaded || !g.loaded->loaded)
         return;
-    int budget = g.view == view_mode::editor ? -1 : int(std::pow(2.0, g.config.terrain_resync_rate.value));
-    terrain_update(g.loaded->ground, budget);
+    if (g.view == view_mode::editor)
+        terrain_resync_all(g.loaded->ground);
+    else
+        terrain_update(g.loaded->ground, int(std::pow(2.0, g.config.terrain_resync_rate.value)));
 }
 
 // --record-video: the frame as a binary PPM on standard output, top row first.

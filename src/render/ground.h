@@ -50,8 +50,8 @@ int terrain_upload_heights(terrain& t, int budget);
 // Everything at once: every block and the refinement distances.
 void terrain_resync_all(terrain& t);
 // The ground's upkeep once per frame, after the tics: heights blocks within
-// the budget (2^terrain_resync_rate; < 0 unlimited, in the editor) and a
-// frame's share of the refinement distances.
+// the budget (2^terrain_resync_rate; < 0 unlimited) and a frame's share of
+// the refinement distances.
 constexpr int ground_lod_frame_budget = 8000;
 void terrain_update(terrain& t, int resync_budget);
 

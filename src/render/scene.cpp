@@ -88,6 +88,18 @@ void scene_set_view(int width, int height, float fov, float near_plane, float fa
     ksglMatrixMode(gl_modelview);
 }
 
+void scene_view_rotation(const scene_camera& c)
+{
+    // The camera's axes as the rows of the matrix.
+    float view[16] = {};
+    for (int row = 0; row < 3; row++)
+        for (int col = 0; col < 3; col++)
+            view[col * 4 + row] = c.rotation[row * 3 + col];
+    view[15] = 1;
+    ksglLoadIdentity();
+    ksglMultMatrix(view);
+}
+
 void scene_draw(track& t, const scene_camera& c, int width, int height)
 {
     render_frame_stats() = frame_stats{};
@@ -101,14 +113,7 @@ void scene_draw(track& t, const scene_camera& c, int width, int height)
     ground_texture_update(ground);
 
     scene_set_view(width, height, c.fov, t.light.near_plane, t.light.far_plane);
-    // The view matrix: the camera's axes as rows.
-    float view[16] = {};
-    for (int row = 0; row < 3; row++)
-        for (int col = 0; col < 3; col++)
-            view[col * 4 + row] = c.rotation[row * 3 + col];
-    view[15] = 1;
-    ksglLoadIdentity();
-    ksglMultMatrix(view);
+    scene_view_rotation(c);
     ksglEnable(gl_depth_test);
     ksglDepthFunc(gl_always);
     ksglDepthMask(true);

@@ -21,6 +21,10 @@ void scene_camera_look_at(scene_camera& c, const float from[3], const float to[3
 // the height of 4:3 and widen. Near and far planes in feet.
 void scene_set_view(int width, int height, float fov, float near_plane, float far_plane);
 
+// The model-view of the camera's turn alone: the identity turned into the
+// camera's axes (its position is a translation after it).
+void scene_view_rotation(const scene_camera& c);
+
 // Draws the loaded track's scene from the camera into a viewport of
 // width x height, zeroing the frame's statistics first.
 void scene_draw(track& t, const scene_camera& c, int width, int height);

@@ -267,7 +267,7 @@ void decal_map_log(const terrain& t)
 {
     log_printf("Decal map counts:\n");
     for (int rz = 0; rz < decal_regions_per_side; rz++) {
-        char line[decal_regions_per_side * 8 + 2];
+        char line[decal_regions_per_side * 12 + 2]; // " %4d" of any int
         int n = 0;
         for (int rx = 0; rx < decal_regions_per_side; rx++)
             n += snprintf(line + n, sizeof line - size_t(n), " %4d",

@@ -164,13 +164,7 @@ TEST_P(ground_gl, fans_and_patches_draw_the_same_ground)
             }
             ground_texture_update(t);
             scene_set_view(w.size, w.size, 60, 0.25f, 1000);
-            float view[16] = {};
-            for (int row = 0; row < 3; row++)
-                for (int col = 0; col < 3; col++)
-                    view[col * 4 + row] = c.rotation[row * 3 + col];
-            view[15] = 1;
-            ksglLoadIdentity();
-            ksglMultMatrix(view);
+            scene_view_rotation(c);
             ksglTranslate(-c.position[0], -c.position[1], -c.position[2]);
             ksglEnable(gl_depth_test);
             ksglDepthFunc(gl_lequal);

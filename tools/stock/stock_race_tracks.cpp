@@ -359,14 +359,19 @@ bool stock_make_ridge_tileinfo(const char* path)
 // start straight, so that the jumps and hills throw long shadows ahead.
 constexpr double ridge_sun[3] = {-0.55, 0.5, 0.62};
 
+// A lighting file whose sun_vector line is the sun given; the rest as written.
+bool write_lighting(const char* path, const double sun[3], const char* rest)
+{
+    char text[512];
+    snprintf(text, sizeof text, "sun_vector [ %g %g %g ]\n%s", sun[0], sun[1], sun[2], rest);
+    return stock_write_text(path, text);
+}
+
 bool stock_make_ridge_lighting(const char* path)
 {
-    char text[256];
-    snprintf(text, sizeof text,
-             "sun_vector [ %g %g %g ]\nsun_color [ 1.0 0.93 0.8 ]\nambient [ 0.42 0.45 0.52 ]\n"
-             "global_ambient [ 0.2 0.2 0.22 ]\nfar_plane 6000\n",
-             ridge_sun[0], ridge_sun[1], ridge_sun[2]);
-    return stock_write_text(path, text);
+    return write_lighting(path, ridge_sun,
+                          "sun_color [ 1.0 0.93 0.8 ]\nambient [ 0.42 0.45 0.52 ]\nglobal_ambient [ 0.2 0.2 0.22 ]\n"
+                          "far_plane 6000\n");
 }
 
 // The sun of a lighting file, as the game normalises it.
@@ -484,12 +489,9 @@ constexpr double arena_sun[3] = {0.3, 1, 0.4};
 
 bool stock_make_arena_lighting(const char* path)
 {
-    char text[256];
-    snprintf(text, sizeof text,
-             "sun_vector [ %g %g %g ]\nsun_color [ 0.8 0.8 0.86 ]\nambient [ 0.44 0.44 0.47 ]\n"
-             "global_ambient [ 0.3 0.3 0.3 ]\nfar_plane 1500\n",
-             arena_sun[0], arena_sun[1], arena_sun[2]);
-    return stock_write_text(path, text);
+    return write_lighting(path, arena_sun,
+                          "sun_color [ 0.8 0.8 0.86 ]\nambient [ 0.44 0.44 0.47 ]\nglobal_ambient [ 0.3 0.3 0.3 ]\n"
+                          "far_plane 1500\n");
 }
 
 bool stock_make_arena_shadows(const char* path)
