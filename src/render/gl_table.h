@@ -51,6 +51,7 @@ constexpr gl_enum gl_vertex_shader = 0x8B31, gl_fragment_shader = 0x8B30;
 constexpr gl_enum gl_compile_status = 0x8B81, gl_link_status = 0x8B82, gl_info_log_length = 0x8B84;
 constexpr gl_enum gl_modelview = 0x1700, gl_projection = 0x1701, gl_texture = 0x1702;
 constexpr gl_enum gl_depth_test = 0x0B71, gl_blend = 0x0BE2, gl_cull_face = 0x0B44;
+constexpr gl_enum gl_src_alpha = 0x0302, gl_one_minus_src_alpha = 0x0303;
 constexpr gl_enum gl_framebuffer = 0x8D40, gl_color_attachment0 = 0x8CE0;
 constexpr gl_enum gl_framebuffer_complete = 0x8CD5;
 constexpr gl_enum gl_no_error = 0;

@@ -19,6 +19,19 @@ struct stock_item {
 // The models and the pictures they wear.
 void stock_add_model_items(std::vector<stock_item>& items);
 
+// The fonts, their licence notice and the HUD's pictures.
+bool stock_make_font(const char* path);
+bool stock_make_numbers(const char* path);
+bool stock_make_numbers_condensed(const char* path);
+bool stock_make_font_licence(const char* path);
+bool stock_make_tach(const char* path);
+bool stock_make_shifter(const char* path);
+bool stock_make_pitboard(const char* path);
+bool stock_make_title(const char* path);
+bool stock_make_practice_map(const char* path);
+bool stock_make_ridge_map(const char* path);
+bool stock_make_arena_map(const char* path);
+
 bool stock_make_white(const char* path);
 bool stock_make_black(const char* path);
 bool stock_make_grey(const char* path);
