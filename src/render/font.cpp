@@ -1,5 +1,6 @@
 #include "render/font.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -31,11 +32,38 @@ struct cell_edges {
     int x0, y0, x1, y1;
 };
 
+constexpr int ink_margin = 3; // pixels kept round the ink for the smaller levels' blur
+
 bool is_marker(const uint8_t* p, const uint8_t* marker) { return memcmp(p, marker, 4) == 0; }
+
+// The inked part of a cell as fractions of it; an empty cell keeps nothing.
+void find_ink(const image_pixels& p, const cell_edges& c, float out[4])
+{
+    int x0 = c.x1, y0 = c.y1, x1 = c.x0 - 1, y1 = c.y0 - 1;
+    for (int y = c.y0; y < c.y1; y++)
+        for (int x = c.x0; x < c.x1; x++)
+            if (p.pixels[(size_t(y) * size_t(p.width) + size_t(x)) * 4 + 3] > 0) {
+                x0 = std::min(x0, x);
+                y0 = std::min(y0, y);
+                x1 = std::max(x1, x);
+                y1 = std::max(y1, y);
+            }
+    if (x1 < x0) {
+        out[0] = out[1] = out[2] = out[3] = 0;
+        return;
+    }
+    float w = float(c.x1 - c.x0), h = float(c.y1 - c.y0);
+    out[0] = float(std::max(x0 - ink_margin, c.x0) - c.x0) / w;
+    out[1] = float(std::max(y0 - ink_margin, c.y0) - c.y0) / h;
+    out[2] = float(std::min(x1 + 1 + ink_margin, c.x1) - c.x0) / w;
+    out[3] = float(std::min(y1 + 1 + ink_margin, c.y1) - c.y0) / h;
+}
 
 void clear_glyphs(font& f)
 {
     memset(f.glyph, 0, sizeof f.glyph);
+    memset(f.ink, 0, sizeof f.ink);
+    f.inked = false;
     for (float& a : f.advance)
         a = font_lacking_advance;
 }
@@ -99,7 +127,6 @@ bool font_scan(font& f, image_pixels& picture, const char* characters)
         f.glyph[code][3] = float(c.y1) / h;
         f.advance[code] = float(c.x1 - c.x0) / float(c.y1 - c.y0);
     }
-    table_free(cells);
     f.advance[' '] = f.advance['-'];
     uint8_t marker[4];
     memcpy(marker, picture.pixels, 4);
@@ -111,6 +138,10 @@ bool font_scan(font& f, image_pixels& picture, const char* characters)
             p[3] = 0;
         }
     }
+    for (size_t i = 0; characters[i]; i++)
+        find_ink(picture, cells[i % size_t(count)], f.ink[static_cast<unsigned char>(characters[i])]);
+    f.inked = true;
+    table_free(cells);
     image_build_mips_rgba(picture.pixels, picture.width, picture.height);
     return true;
 }
@@ -128,6 +159,11 @@ bool font_load(font& f, const char* name, const char* characters, bool upload)
     if (upload) {
         f.texture = texture_upload(picture.pixels, picture.width, picture.height, 4);
         image_free(picture);
+        // One level sampled a glyph: as sharp, and half the work per pixel of
+        // blending two, which a screen full of text feels on a software GL.
+        ksglBindTexture(gl_texture_2d, f.texture);
+        ksglTexParameteri(gl_texture_2d, gl_texture_min_filter, int(gl_linear_mipmap_nearest));
+        ksglBindTexture(gl_texture_2d, 0);
     } else {
         f.pixels = picture;
     }

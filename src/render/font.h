@@ -24,6 +24,11 @@ struct font {
     int32_t width = 0, height = 0;
     float glyph[256][4] = {}; // per character code: s0 (left), t0 (top), s1 (right), t1 (bottom); all 0 when lacking
     float advance[256] = {};  // per character code: width in line heights
+    // Per character code: the part of its cell that holds ink (with a margin
+    // for filtering), as fractions of the cell: left, top, right, bottom.
+    // Drawing covers only that part; the pen still moves by the advance.
+    float ink[256][4] = {};
+    bool inked = false; // ink is known (scanned); else the whole cell is drawn
     int bands = 0, cells = 0; // of the picture's layout
     bool loaded = false;
 };

@@ -38,7 +38,7 @@ constexpr gl_enum gl_texture_wrap_s = 0x2802, gl_texture_wrap_t = 0x2803;
 constexpr gl_enum gl_texture_mag_filter = 0x2800, gl_texture_min_filter = 0x2801;
 constexpr gl_enum gl_repeat = 0x2901, gl_nearest = 0x2600, gl_linear = 0x2601;
 constexpr gl_enum gl_clamp_to_edge = 0x812F;
-constexpr gl_enum gl_nearest_mipmap_nearest = 0x2700, gl_linear_mipmap_linear = 0x2703;
+constexpr gl_enum gl_nearest_mipmap_nearest = 0x2700, gl_linear_mipmap_nearest = 0x2701, gl_linear_mipmap_linear = 0x2703;
 constexpr gl_enum gl_compressed_rgb = 0x84ED, gl_compressed_rgba = 0x84EE;
 constexpr gl_enum gl_texture_compressed_image_size = 0x86A0, gl_texture_compressed = 0x86A1;
 constexpr gl_enum gl_texture_width = 0x1000, gl_texture_height = 0x1001;

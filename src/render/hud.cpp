@@ -59,10 +59,10 @@ float view_aspect_lines(float lines)
 void hud_begin()
 {
     ksglUseProgram(ksgl_unlit);
+    ksglActiveTexture(gl_texture0);
     ksglDisable(gl_depth_test);
     ksglDisable(gl_cull_face);
     ksglMatrixMode(gl_modelview);
-    ksglLoadIdentity();
 }
 
 void hud_bind_white() { ksglBindTexture(gl_texture_2d, ksglDefaultTexture(ksgl_default_texture::white)); }

@@ -407,6 +407,7 @@ void draw_intro(const hud_input& in)
 
 void hud_draw_name_line(const hud_input& in, int slot)
 {
+    hud_begin();
     if (slot < 0 || slot >= hud_slot_count || !in.slot_modes || in.slot_modes[slot] != 1 || !in.names ||
         !in.names[slot] || !in.names[slot][0])
         return;
@@ -418,6 +419,7 @@ void hud_draw_name_line(const hud_input& in, int slot)
 
 void hud_draw_gauges(const hud_input& in, int slot)
 {
+    hud_begin();
     if (!in.has_track || !in.loaded)
         return;
     if (const bike* b = hud_bike(in, slot)) {

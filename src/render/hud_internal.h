@@ -32,7 +32,8 @@ const bike* hud_bike(const hud_input& in, int slot);
 float gauge_unit();             // U: tan 35 deg / 3 of H
 float view_aspect_lines(float lines); // the view's width in a text frame of that many lines
 
-// Screen-space drawing: the unlit program, blending on, depth test off.
+// Screen-space drawing: the unlit program on texture unit 0, no depth test
+// or face culling, the model-view matrix selected. Every screen starts with it.
 void hud_begin();
 // An untextured rectangle, blended.
 void hud_rect(float x0, float y0, float x1, float y1, float r, float g, float b, float a);

@@ -90,6 +90,7 @@ void draw_lap_box(const hud_input& in, const ticker_entries& e)
 
 void hud_draw_ticker(const hud_input& in)
 {
+    hud_begin();
     static ticker_entries entries;
     gather(in, entries);
     double c = 0.5 * in.run_clock;

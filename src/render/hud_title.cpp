@@ -25,10 +25,7 @@ void title_screen_draw(const char* text)
 {
     const view_extents& v = current_view();
     float w = v.half_width, h = v.half_height;
-    ksglUseProgram(ksgl_unlit);
-    ksglDisable(gl_depth_test);
-    ksglDisable(gl_cull_face);
-    ksglMatrixMode(gl_modelview);
+    hud_begin();
     ksglPushMatrix();
     ksglLoadIdentity();
     ksglTranslate(0, 0, -1);
@@ -50,9 +47,7 @@ void title_screen_draw(const char* text)
 void menu_backdrop_draw()
 {
     const view_extents& v = current_view();
-    ksglUseProgram(ksgl_unlit);
-    ksglDisable(gl_depth_test);
-    ksglMatrixMode(gl_modelview);
+    hud_begin();
     ksglPushMatrix();
     ksglLoadIdentity();
     ksglTranslate(0, 0, -1);

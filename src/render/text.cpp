@@ -84,6 +84,24 @@ const char* skip_escape(const char* p, uint8_t& state)
     return p + 1;
 }
 
+// Only the inked part of the glyph's cell is drawn: the same picture with
+// fewer pixels to fill. False when the cell holds no ink.
+bool trim_to_ink(const float ink[4], text_quad& q)
+{
+    if (ink[2] <= ink[0] || ink[3] <= ink[1])
+        return false;
+    float x0 = q.x0, w = q.x1 - q.x0, s0 = q.s0, sw = q.s1 - q.s0, t0 = q.t0, th = q.t1 - q.t0;
+    q.x0 = x0 + ink[0] * w;
+    q.x1 = x0 + ink[2] * w;
+    q.y1 = q.y0 + 1 - ink[1]; // the cell's top is the quad's top
+    q.y0 = q.y0 + 1 - ink[3];
+    q.s0 = s0 + ink[0] * sw;
+    q.s1 = s0 + ink[2] * sw;
+    q.t0 = t0 + ink[1] * th;
+    q.t1 = t0 + ink[3] * th;
+    return true;
+}
+
 bool white_space_only(const char* text) { return text[strspn(text, " \t\r\n")] == 0; }
 
 
@@ -98,6 +116,22 @@ void emit_vertex(void*, const text_quad& q)
     ksglVertex(q.x1, q.y1, 0);
     ksglTexCoord(q.s0, q.t0, 0, 1);
     ksglVertex(q.x0, q.y1, 0);
+}
+
+// Glyph quads of one piece, moved and scaled into the frame.
+struct piece_place {
+    float x, y, scale;
+};
+
+void emit_placed(void* context, const text_quad& q)
+{
+    const piece_place& p = *static_cast<const piece_place*>(context);
+    text_quad moved = q;
+    moved.x0 = p.x + q.x0 * p.scale;
+    moved.x1 = p.x + q.x1 * p.scale;
+    moved.y0 = p.y + q.y0 * p.scale;
+    moved.y1 = p.y + q.y1 * p.scale;
+    emit_vertex(nullptr, moved);
 }
 
 void draw_pass(const font& f, const char* text, const float colour[4], uint8_t state)
@@ -161,7 +195,10 @@ float text_layout(const font& f, const char* text, const float colour[4], uint8_
                 const float* g = f.glyph[c];
                 text_quad q = {x, y, x + advance, y + 1, g[0], g[1], g[2], g[3], {}};
                 glyph_colour(state, colour, q.colour);
-                sink(context, q);
+                if (!f.inked)
+                    sink(context, q);
+                else if (trim_to_ink(f.ink[c], q))
+                    sink(context, q);
             }
             x += advance;
         }
@@ -216,6 +253,34 @@ void text_draw_centred_shadowed(float r, float g, float b, float a, float left, 
 void text_draw_right_shadowed(float r, float g, float b, float a, float right, const char* text)
 {
     draw_at(right - text_width(text), r, g, b, a, text, true);
+}
+
+void text_draw_pieces(const text_piece* pieces, int count, bool shadowed)
+{
+    const font& f = font_of(font_kind::main);
+    if (!f.texture || count <= 0)
+        return;
+    ksglUseProgram(ksgl_unlit);
+    ksglEnable(gl_blend);
+    ksglBlendFunc(gl_src_alpha, gl_one_minus_src_alpha);
+    ksglBindTexture(gl_texture_2d, f.texture);
+    for (int pass = shadowed ? 0 : 1; pass < 2; pass++) {
+        bool shadow = pass == 0;
+        ksglBegin(gl_quads);
+        for (int i = 0; i < count; i++) {
+            const text_piece& p = pieces[i];
+            if (!p.text || white_space_only(p.text))
+                continue;
+            float offset = shadow ? shadow_offset * p.scale : 0;
+            piece_place place = {p.x + offset, p.y - offset, p.scale};
+            const float black[4] = {0, 0, 0, 0.5f * p.colour[3]};
+            (void)text_layout(f, p.text, shadow ? black : p.colour,
+                              shadow ? text_callers_colour | text_shadow_pass : text_callers_colour, emit_placed,
+                              &place);
+        }
+        ksglEnd();
+    }
+    ksglDisable(gl_blend);
 }
 
 void text_frame(float lines)

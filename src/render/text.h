@@ -48,6 +48,16 @@ void text_draw_centred_shadowed(float r, float g, float b, float a, float left, 
 // Moved right by right - width: the text ends at right.
 void text_draw_right_shadowed(float r, float g, float b, float a, float right, const char* text);
 
+// Many texts in two primitives, for screens full of them (the results table,
+// the text column): every shadow first, then every text. Each piece is laid
+// out at (x, y) of the current frame, `scale` line heights to its lines.
+struct text_piece {
+    float x, y, scale;
+    float colour[4];
+    const char* text;
+};
+void text_draw_pieces(const text_piece* pieces, int count, bool shadowed);
+
 // Pushes the matrix and sets a frame in which the view's height holds `lines`
 // text lines: line 1 has its baseline one line below the top-left corner,
 // each further line one unit lower. text_frame_end pops it.
