@@ -8,6 +8,7 @@
 #include "frame/demos.h"
 #include "frame/screens.h"
 #include "frame/screenshot.h"
+#include "frame/sound.h"
 #include "frame/time_trial.h"
 #include "frame/track_start.h"
 #include "frame/version.h"
@@ -263,6 +264,7 @@ int main_loop_tics(game& g, double dt, int64_t now_us)
         hand_controls_to_watched(g);
         if (!g.paused && g.view != view_mode::no_track)
             g.tic_step(g);
+        game_sound_tic(g);
         tics++;
     }
     return tics;
@@ -294,6 +296,7 @@ bool main_loop_frame(game& g)
     if (!h.ops->window_swap(h))
         return false;
     g.frames++;
+    game_sound_frame(g);
 
     double dt = main_loop_wait(g);
     record_frame_time(g.clock, dt);

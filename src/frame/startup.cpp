@@ -17,6 +17,7 @@
 #include "frame/game.h"
 #include "frame/main_loop.h"
 #include "frame/screens.h"
+#include "frame/sound.h"
 #include "frame/version.h"
 #include "platform/alloc.h"
 #include "platform/log.h"
@@ -118,6 +119,7 @@ int shutdown(game& g, shutdown_from from)
     if (from == shutdown_from::start) {
         log_printf("Deallocating bikes\n");
         bike_drawings_release_all();
+        game_sound_release_all(g);
         for (rider_slot& s : g.slots) {
             if (s.bike)
                 bike_destroy(*s.bike);
@@ -138,6 +140,7 @@ int shutdown(game& g, shutdown_from from)
         controls_unbind_all(g.controls);
     }
     log_printf("Closing audio\n");
+    game_sound_close(g); // the output, the recording file, then the sound banks
     log_printf("Writing config files\n");
     (void)write_config(g.config);
     log_printf("Freeing memory (2)\n");
@@ -332,6 +335,7 @@ int frame_main(int argc, const char* const* argv, host& h)
     if (!setup_skins_build(g.skins, g.config.setup))
         log_printf("Can't build the skin lists\n");
     setup_skins_resolve(g.config.setup);
+    game_sound_open(g);
 
     if (!wait_for_window(g))
         return shutdown(g, shutdown_from::start);

@@ -164,6 +164,8 @@ int remove_entry(const char* path, const struct stat*, int, struct FTW*) { retur
 
 } // namespace
 
+bool stock_write_file(const char* path, std::span<const uint8_t> bytes) { return write_whole(path, bytes); }
+
 bool stock_write(const char* folder, void (*progress)(const char* name))
 {
     char staging[path_size];
@@ -189,6 +191,7 @@ bool stock_write(const char* folder, void (*progress)(const char* name))
             progress(archive);
         ok = ok && write_archive(folder, archive, stored);
     }
+    ok = ok && stock_sounds_write(folder, progress);
     // The marker last: its presence says the rest was written.
     char marker[path_size];
     snprintf(marker, sizeof marker, "%s/%s", folder, game_data_marker_name);

@@ -1,7 +1,9 @@
 // The makers of the stock content: each writes one file at a host path.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,12 @@ struct stock_item {
 
 // The models and the pictures they wear.
 void stock_add_model_items(std::vector<stock_item>& items);
+
+// Written under a temporary name, then renamed: never half a file.
+[[nodiscard]] bool stock_write_file(const char* path, std::span<const uint8_t> bytes);
+// The engine recordings: each class's sound table and default description
+// loose in folder, the tables' samples in the archive "sounds.saf".
+[[nodiscard]] bool stock_sounds_write(const char* folder, void (*progress)(const char* name));
 
 // The fonts, their licence notice and the HUD's pictures.
 bool stock_make_font(const char* path);
