@@ -255,22 +255,29 @@ TEST_F(hud_gl, the_lap_board_sits_in_the_bottom_left_corner)
     EXPECT_LE(board.y1, s.height - 0.125 * unit + 2);
 }
 
-// The screens at the sizes players use, for the eye.
-TEST(hud_pictures, every_screen_at_640x480_and_1920x1080)
+// Every screen draws, small; with KS_TEST_PICTURES also at the sizes players
+// use, for the eye.
+TEST(hud_screens, every_screen_draws_something)
 {
     const char* folder = getenv("KS_TEST_PICTURES");
-    if (!folder || !*folder)
-        GTEST_SKIP() << "KS_TEST_PICTURES is not set";
+    std::vector<std::pair<int, int>> sizes = {{320, 240}};
+    if (folder && *folder)
+        sizes = {{640, 480}, {1920, 1080}};
     use_stock_content();
     {
         ridden_track r;
         ASSERT_TRUE(r.load());
-        for (auto [w, h] : {std::pair{640, 480}, {1920, 1080}}) {
+        for (auto [w, h] : sizes) {
             screen s;
             ASSERT_TRUE(s.open(w, h));
+            const std::vector<uint8_t> cleared = s.frame([] {});
+            auto keep = [&](const std::vector<uint8_t>& picture, const char* name) {
+                EXPECT_FALSE(s.difference(cleared, picture).empty()) << name;
+                s.keep(picture, name);
+            };
             messages_clear();
-            s.keep(s.frame([] { title_screen_draw(""); }), "title");
-            s.keep(s.frame([] {
+            keep(s.frame([] { title_screen_draw(""); }), "title");
+            keep(s.frame([] {
                 title_screen_draw("Resetting...\nRemembering lines\nCleaning up\nScanning\nLoading terrain\n"
                                   "Loading heights...done\nLoading shadows\nLoading tileinfo...done\n"
                                   "Loading tilemap...done\nLoading flaggers\nLoading billboards\nLoading bikes..");
@@ -284,9 +291,22 @@ TEST(hud_pictures, every_screen_at_640x480_and_1920x1080)
             hud_note_frame_step(1.0 / 60);
             message_show("Welcome to the \033[33mPractice Ground\033[0m");
             message_show("15 MB texture memory used");
-            s.keep(s.frame([&] { hud_draw_view(0, in); }), "riding");
+            keep(s.frame([&] { hud_draw_view(0, in); }), "riding");
+            // Leaning hard over on flat ground, with the suspension graph on.
+            bike& b = r.world->bikes[0];
+            double at[3];
+            bike_part_position(b, bike_part::frame, at);
+            bike_rotate(b, 0, 0, 1, 0.8);
+            double moved[3];
+            bike_part_position(b, bike_part::frame, moved);
+            bike_translate(b, at[0] - moved[0], at[1] - moved[1], at[2] - moved[2]);
+            hud_toggle_graph();
+            for (int i = 0; i < 1024; i++)
+                hud_sample_suspension(*r.world, 0);
+            keep(s.frame([&] { hud_draw_view(0, in); }), "leaning");
+            hud_toggle_graph();
             in.race_tic = 100;
-            s.keep(s.frame([&] { hud_draw_view(0, in); }), "intro");
+            keep(s.frame([&] { hud_draw_view(0, in); }), "intro");
             // A finished race of 40 riders: the results table, and the ticker.
             results.count = 40;
             for (int i = 0; i < 40; i++) {
@@ -304,14 +324,14 @@ TEST(hud_pictures, every_screen_at_640x480_and_1920x1080)
             results.total_race_time = 612.345;
             results.penalty_count = 1;
             snprintf(results.penalties[0], sizeof results.penalties[0], "%3s penalized 1 lap 5.00 seconds for cutting track", "74");
-            s.keep(s.frame([&] { hud_draw_view(0, in); }), "results");
+            keep(s.frame([&] { hud_draw_view(0, in); }), "results");
             in.track_camera_in_use = true;
             in.run_clock = 5.3;
             for (int i = 0; i < 40; i++)
                 names[i] = i % 2 ? "Robin Hale" : "Sam Okafor";
-            s.keep(s.frame([&] { hud_draw_view(4, in); }), "ticker");
-            s.keep(s.frame([&] { hud_draw_view(5, hud_input{}); }), "no_track");
-            s.keep(s.frame([] { menu_backdrop_draw(); }), "menu_backdrop");
+            keep(s.frame([&] { hud_draw_view(4, in); }), "ticker");
+            keep(s.frame([&] { hud_draw_view(5, hud_input{}); }), "no_track");
+            keep(s.frame([] { menu_backdrop_draw(); }), "menu_backdrop");
             s.close();
         }
     }
