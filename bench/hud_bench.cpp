@@ -175,7 +175,8 @@ riding& scene()
     return r;
 }
 
-void hud_40_results(benchmark::State& state)
+// Frames of the HUD alone, or of the whole riding view with it.
+void frames(benchmark::State& state, bool whole)
 {
     riding& r = scene();
     if (!r.ready) {
@@ -185,28 +186,17 @@ void hud_40_results(benchmark::State& state)
     hud_input in = r.input();
     for (auto _ : state) {
         set_view(width, height, 110);
+        if (whole) {
+            ksglClear(gl_color_buffer_bit | gl_depth_buffer_bit);
+            r.draw_bikes();
+        }
         hud_draw_view(0, in);
         ksglFinish();
     }
 }
+void hud_40_results(benchmark::State& state) { frames(state, false); }
+void riding_frame(benchmark::State& state) { frames(state, true); }
 BENCHMARK(hud_40_results)->Unit(benchmark::kMillisecond);
-
-void riding_frame(benchmark::State& state)
-{
-    riding& r = scene();
-    if (!r.ready) {
-        state.SkipWithError("no GL context or stock content");
-        return;
-    }
-    hud_input in = r.input();
-    for (auto _ : state) {
-        set_view(width, height, 110);
-        ksglClear(gl_color_buffer_bit | gl_depth_buffer_bit);
-        r.draw_bikes();
-        hud_draw_view(0, in);
-        ksglFinish();
-    }
-}
 BENCHMARK(riding_frame)->Unit(benchmark::kMillisecond);
 
 // A plate as a bike load makes it: painted from the numbers fonts, its

@@ -86,7 +86,11 @@ bool glyph_measure(const char* text, const glyph_style& style, int& width, int& 
     return true;
 }
 
-bool glyph_paint(canvas& c, const char* text, const glyph_style& style, int x, int baseline, rgb colour, int alpha)
+namespace {
+
+// Calls each(px, py, coverage) for every pixel of the text's glyphs, the pen
+// starting at (x, baseline); a space moves the pen by the hyphen's advance.
+template <typename Each> bool each_glyph_pixel(const char* text, const glyph_style& style, int x, int baseline, Each each)
 {
     int pen = x;
     for (const char* p = text; *p; p++) {
@@ -95,33 +99,29 @@ bool glyph_paint(canvas& c, const char* text, const glyph_style& style, int x, i
             return false;
         if (*p != ' ')
             for (int row = 0; row < g.height; row++)
-                for (int col = 0; col < g.width; col++) {
-                    int cover = g.coverage[size_t(row) * size_t(g.width) + size_t(col)];
-                    blend_over(c, pen + g.left + col, baseline - g.top + row, colour, cover * alpha / 255);
-                }
+                for (int col = 0; col < g.width; col++)
+                    each(pen + g.left + col, baseline - g.top + row,
+                         int(g.coverage[size_t(row) * size_t(g.width) + size_t(col)]));
         pen += g.advance;
     }
     return true;
 }
 
+} // namespace
+
+bool glyph_paint(canvas& c, const char* text, const glyph_style& style, int x, int baseline, rgb colour, int alpha)
+{
+    return each_glyph_pixel(text, style, x, baseline,
+                            [&](int px, int py, int cover) { blend_over(c, px, py, colour, cover * alpha / 255); });
+}
+
 bool glyph_coverage(std::vector<uint8_t>& plane, int width, int height, const char* text, const glyph_style& style,
                     int x, int baseline)
 {
-    int pen = x;
-    for (const char* p = text; *p; p++) {
-        glyph_mask g;
-        if (!glyph_render(*p == ' ' ? '-' : *p, style, g))
-            return false;
-        if (*p != ' ')
-            for (int row = 0; row < g.height; row++)
-                for (int col = 0; col < g.width; col++) {
-                    int px = pen + g.left + col, py = baseline - g.top + row;
-                    if (px < 0 || py < 0 || px >= width || py >= height)
-                        continue;
-                    uint8_t& at = plane[size_t(py) * size_t(width) + size_t(px)];
-                    at = std::max(at, g.coverage[size_t(row) * size_t(g.width) + size_t(col)]);
-                }
-        pen += g.advance;
-    }
-    return true;
+    return each_glyph_pixel(text, style, x, baseline, [&](int px, int py, int cover) {
+        if (px < 0 || py < 0 || px >= width || py >= height)
+            return;
+        uint8_t& at = plane[size_t(py) * size_t(width) + size_t(px)];
+        at = uint8_t(std::max(int(at), cover));
+    });
 }
