@@ -163,5 +163,3 @@ void hud_render_stats_on()
     the_hud.stats_on = true;
     std::fill(std::begin(the_hud.stats_max), std::end(the_hud.stats_max), 0);
 }
-
-bool hud_render_stats_shown() { return the_hud.stats_on; }

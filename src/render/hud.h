@@ -81,4 +81,3 @@ bool hud_graph_on();
 void hud_sample_suspension(const physics_world& w, int slot);
 // The render statistics display; switching it on resets the maxima.
 void hud_render_stats_on();
-bool hud_render_stats_shown();

@@ -22,11 +22,6 @@ constexpr float lap_board_scale = 0.6227179039811686f; // of H
 constexpr double lapping_window_tics = 15 * 128;       // the watched rider passed the place this recently
 constexpr size_t lapping_text_limit = 984;
 
-int32_t crossing(const rider_timing& r, int position)
-{
-    return position >= 0 && size_t(position) < r.crossing_tics.count ? r.crossing_tics[size_t(position)] : -1;
-}
-
 // Identity, then a move to the screen point (x, y) at depth 1 and a scale.
 void frame_at(float x, float y, float scale)
 {
@@ -203,7 +198,7 @@ void draw_lapping_warning(const hud_input& in, int slot)
     int o = me.position;
     if (m == 0 || o < n || race.order.count == 0 || race.order[0].slot == slot)
         return;
-    int32_t my_last = crossing(me, o - 1);
+    int32_t my_last = results_crossing(me, o - 1);
     char text[lapping_text_limit + 64] = "";
     size_t length = 0;
     for (const running_order_entry& e : race.order) {
@@ -214,7 +209,7 @@ void draw_lapping_warning(const hud_input& in, int slot)
         if (r <= o)
             continue;
         int q = r - 1 - m * ((r - o - 1) / m + 1);
-        int32_t x = crossing(me, q), y = crossing(other, r - 1);
+        int32_t x = results_crossing(me, q), y = results_crossing(other, r - 1);
         if (x < 0 || y < x || my_last - x > lapping_window_tics)
             continue;
         double d = (y - x) * tic_length;

@@ -5,21 +5,17 @@
 #include "bike/world.h"
 #include "race/timing.h"
 
-namespace {
-
-int32_t crossing(const rider_timing& r, int position)
+int32_t results_crossing(const rider_timing& r, int position)
 {
     return position >= 0 && size_t(position) < r.crossing_tics.count ? r.crossing_tics[size_t(position)] : -1;
 }
-
-} // namespace
 
 double results_gap(const race_state& race, int ahead, int behind)
 {
     const rider_timing& a = race.riders[ahead];
     const rider_timing& b = race.riders[behind];
     int q = (a.position < b.position ? a.position : b.position) - 1;
-    int32_t ta = crossing(a, q), tb = crossing(b, q);
+    int32_t ta = results_crossing(a, q), tb = results_crossing(b, q);
     if (ta < 0 || tb < 0)
         return 0;
     return (tb - ta) * tic_length;

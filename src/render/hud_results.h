@@ -8,6 +8,7 @@
 
 struct physics_world;
 struct race_state;
+struct rider_timing;
 struct timing_gates;
 
 constexpr int results_row_limit = 160;
@@ -32,6 +33,9 @@ struct results_board {
     int penalty_count = 0;       // final results: "%3s penalized ..." lines, drawn in red
     char penalties[results_row_limit][results_penalty_size];
 };
+
+// The race tic at which the rider passed a timing position, -1 none.
+int32_t results_crossing(const rider_timing& r, int position);
 
 // The seconds by which `behind` trails `ahead` at the last position both have
 // passed (at their last crossings when their positions are equal); 0 when
