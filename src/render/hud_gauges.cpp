@@ -19,8 +19,6 @@ namespace {
 
 constexpr float pi = 3.14159265358979f;
 constexpr float lap_board_scale = 0.6227179039811686f; // of H
-constexpr double lapping_window_tics = 15 * 128;       // the watched rider passed the place this recently
-constexpr size_t lapping_text_limit = 984;
 
 // Identity, then a move to the screen point (x, y) at depth 1 and a scale.
 void frame_at(float x, float y, float scale)
@@ -191,35 +189,8 @@ void draw_lap_board(const hud_input& in, const bike& b, int slot)
 
 void draw_lapping_warning(const hud_input& in, int slot)
 {
-    const race_state& race = *in.race;
-    const timing_gates& t = in.loaded->timing;
-    int n = int(t.first_lap.count), m = int(t.normal_lap.count);
-    const rider_timing& me = race.riders[slot];
-    int o = me.position;
-    if (m == 0 || o < n || race.order.count == 0 || race.order[0].slot == slot)
-        return;
-    int32_t my_last = results_crossing(me, o - 1);
-    char text[lapping_text_limit + 64] = "";
-    size_t length = 0;
-    for (const running_order_entry& e : race.order) {
-        if (e.slot == slot)
-            break;
-        const rider_timing& other = race.riders[e.slot];
-        int r = other.position;
-        if (r <= o)
-            continue;
-        int q = r - 1 - m * ((r - o - 1) / m + 1);
-        int32_t x = results_crossing(me, q), y = results_crossing(other, r - 1);
-        if (x < 0 || y < x || my_last - x > lapping_window_tics)
-            continue;
-        double d = (y - x) * tic_length;
-        if (d <= 0 || d > 3 || length >= lapping_text_limit)
-            continue;
-        const bike* b = hud_bike(in, e.slot);
-        int written = snprintf(text + length, sizeof text - length, " %.5s (%.1f) ", b ? b->number : "", d);
-        length += size_t(std::max(written, 0));
-    }
-    if (!text[0])
+    char text[lapping_text_size];
+    if (!results_lapping_text(*in.race, in.loaded->timing, *in.world, slot, text, sizeof text))
         return;
     const view_extents& v = current_view();
     ksglPushMatrix();

@@ -1,5 +1,6 @@
 #include "render/hud_results.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "bike/world.h"
@@ -51,4 +52,40 @@ void results_board_from_order(const race_state& race, const timing_gates& t, con
         r.finished = race.riders[e.slot].finished;
         out.count++;
     }
+}
+
+bool results_lapping_text(const race_state& race, const timing_gates& t, const physics_world& w, int slot, char* out,
+                          size_t size)
+{
+    constexpr int32_t window_tics = 15 * tic_rate; // the watched rider passed the place this recently
+    constexpr size_t text_limit = 984;             // characters before no more riders are added
+    out[0] = 0;
+    int n = int(t.first_lap.count), m = int(t.normal_lap.count);
+    const rider_timing& me = race.riders[slot];
+    int o = me.position;
+    if (m == 0 || o < n || race.order.count == 0 || race.order[0].slot == slot)
+        return false;
+    int32_t my_last = results_crossing(me, o - 1);
+    size_t length = 0;
+    for (const running_order_entry& e : race.order) {
+        if (e.slot == slot)
+            break;
+        const rider_timing& other = race.riders[e.slot];
+        int r = other.position;
+        if (r <= o)
+            continue;
+        // The latest position the watched rider passed at the place of the
+        // other's last passed one.
+        int q = r - 1 - m * ((r - o - 1) / m + 1);
+        int32_t x = results_crossing(me, q), y = results_crossing(other, r - 1);
+        if (x < 0 || y < x || my_last - x > window_tics)
+            continue;
+        double d = (y - x) * tic_length;
+        if (d <= 0 || d > 3 || length >= std::min(text_limit, size - 1))
+            continue;
+        const bike& b = w.bikes[e.slot];
+        int written = snprintf(out + length, size - length, " %.5s (%.1f) ", b.world ? b.number : "", d);
+        length = std::min(length + size_t(std::max(written, 0)), size - 1);
+    }
+    return out[0] != 0;
 }

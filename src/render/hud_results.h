@@ -4,6 +4,7 @@
 // table prints.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct physics_world;
@@ -45,3 +46,11 @@ double results_gap(const race_state& race, int ahead, int behind);
 // The running order as a results list, until the final results exist.
 void results_board_from_order(const race_state& race, const timing_gates& t, const physics_world& w,
                               results_board& out);
+
+// The riders about to lap the watched one: " %.5s (%.1f) " with the number
+// and the seconds (0 to 3) by which each trails it at the place the watched
+// rider passed last, leaders first. False (out "") when there are none; the
+// watched rider must have completed its first lap and not lead.
+constexpr size_t lapping_text_size = 1024;
+bool results_lapping_text(const race_state& race, const timing_gates& t, const physics_world& w, int slot, char* out,
+                          size_t size);
