@@ -289,6 +289,8 @@ TEST(hud_screens, every_screen_draws_something)
             in.draw_fps = in.draw_time = in.draw_speed = 1;
             in.lean_indicator = true;
             hud_note_frame_step(1.0 / 60);
+            r.race->riders[0].last_practice_lap = 62.34;
+            r.race->riders[0].best_practice_lap = 61.87;
             message_show("Welcome to the \033[33mPractice Ground\033[0m");
             message_show("15 MB texture memory used");
             keep(s.frame([&] { hud_draw_view(0, in); }), "riding");
