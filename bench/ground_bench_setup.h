@@ -15,6 +15,7 @@
 #include "render/ground.h"
 #include "render/ksgl.h"
 #include "render/scene.h"
+#include "render/view.h"
 #include "render/texture.h"
 #include "terrain/terrain_load.h"
 
@@ -63,7 +64,7 @@ struct ground_bench {
     // The projection and view of the camera for a viewport, as the scene sets them.
     void view(int width, int height)
     {
-        scene_set_view(width, height, camera.fov, 0.25f, 6000);
+        set_view(width, height, camera.fov, 0.25f, 6000);
         scene_view_rotation(camera);
         ksglTranslate(-camera.position[0], -camera.position[1], -camera.position[2]);
         ksglEnable(gl_depth_test);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "frame/demos.h"
+#include "frame/screens.h"
 #include "frame/screenshot.h"
 #include "frame/sound.h"
 #include "frame/time_trial.h"
@@ -17,6 +18,7 @@
 #include "platform/stop_signal.h"
 #include "race/riders.h"
 #include "render/ground.h"
+#include "render/hud.h"
 #include "render/ksgl.h"
 #include "render/scene.h"
 #include "render/texture.h"
@@ -193,15 +195,17 @@ void draw_frame(game& g, int width, int height)
     if (!g.gl)
         return;
     texture_update_animations(g.race_tic);
+    screens_set_view(g, width, height);
     scene_camera camera;
     if (view_camera(g, camera)) {
         scene_draw(*g.loaded, camera, width, height);
+        screens_set_view(g, width, height); // the HUD's extents, whatever the camera's field of view
     } else {
-        ksglViewport(0, 0, width, height);
         ksglClear(gl_color_buffer_bit | gl_depth_buffer_bit);
     }
     if (g.settings.debug_ground_textures && g.has_track && g.loaded)
         ground_draw_levels_overlay(g.loaded->ground, width, height);
+    screens_draw(g);
 }
 
 // The ground's upkeep after the tics: changed heights to the GPU within the
@@ -320,6 +324,7 @@ bool main_loop_frame(game& g)
 
     double dt = main_loop_wait(g);
     record_frame_time(g.clock, dt);
+    hud_note_frame_step(dt);
     g.clock.loop_time += dt;
     g.cursor[0] = axis_read(g.cursor_x);
     g.cursor[1] = axis_read(g.cursor_y);

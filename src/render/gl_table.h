@@ -38,7 +38,7 @@ constexpr gl_enum gl_texture_wrap_s = 0x2802, gl_texture_wrap_t = 0x2803;
 constexpr gl_enum gl_texture_mag_filter = 0x2800, gl_texture_min_filter = 0x2801;
 constexpr gl_enum gl_repeat = 0x2901, gl_nearest = 0x2600, gl_linear = 0x2601;
 constexpr gl_enum gl_clamp_to_edge = 0x812F;
-constexpr gl_enum gl_nearest_mipmap_nearest = 0x2700, gl_linear_mipmap_linear = 0x2703;
+constexpr gl_enum gl_nearest_mipmap_nearest = 0x2700, gl_linear_mipmap_nearest = 0x2701, gl_linear_mipmap_linear = 0x2703;
 constexpr gl_enum gl_compressed_rgb = 0x84ED, gl_compressed_rgba = 0x84EE;
 constexpr gl_enum gl_texture_compressed_image_size = 0x86A0, gl_texture_compressed = 0x86A1;
 constexpr gl_enum gl_texture_width = 0x1000, gl_texture_height = 0x1001;
@@ -51,17 +51,14 @@ constexpr gl_enum gl_vertex_shader = 0x8B31, gl_fragment_shader = 0x8B30;
 constexpr gl_enum gl_compile_status = 0x8B81, gl_link_status = 0x8B82, gl_info_log_length = 0x8B84;
 constexpr gl_enum gl_modelview = 0x1700, gl_projection = 0x1701, gl_texture = 0x1702;
 constexpr gl_enum gl_depth_test = 0x0B71, gl_blend = 0x0BE2, gl_cull_face = 0x0B44;
+constexpr gl_enum gl_src_alpha = 0x0302, gl_one_minus_src_alpha = 0x0303;
 constexpr gl_enum gl_framebuffer = 0x8D40, gl_color_attachment0 = 0x8CE0;
 constexpr gl_enum gl_framebuffer_complete = 0x8CD5;
 constexpr gl_enum gl_no_error = 0;
 constexpr gl_enum gl_red = 0x1903, gl_r8 = 0x8229, gl_r32f = 0x822E, gl_rgb8 = 0x8051;
-constexpr gl_enum gl_texture_min_lod = 0x813A, gl_texture_max_lod = 0x813B, gl_texture_base_level = 0x813C,
-                  gl_texture_max_level = 0x813D;
+constexpr gl_enum gl_texture_min_lod = 0x813A, gl_texture_max_lod = 0x813B, gl_texture_max_level = 0x813D;
 constexpr gl_enum gl_unpack_row_length = 0x0CF2;
-constexpr gl_enum gl_zero = 0, gl_one = 1, gl_src_alpha = 0x0302, gl_one_minus_src_alpha = 0x0303;
-constexpr gl_enum gl_less = 0x0201, gl_lequal = 0x0203, gl_always = 0x0207;
-constexpr gl_enum gl_framebuffer_binding = 0x8CA6;
-constexpr gl_enum gl_depth_attachment = 0x8D00, gl_depth_component = 0x1902, gl_depth_component24 = 0x81A6;
+constexpr gl_enum gl_lequal = 0x0203, gl_always = 0x0207;
 
 // Names as the GL spells them, without the "gl" prefix.
 struct gl_table {

@@ -6,10 +6,10 @@
 #include "render/frame_stats.h"
 #include "render/ground.h"
 #include "render/ksgl.h"
+#include "render/view.h"
 
 namespace {
 
-constexpr float pi = 3.14159265358979f;
 constexpr float sky_colour[3] = {0.196078f, 0.6f, 0.8f};
 
 void normalise(float v[3])
@@ -71,23 +71,6 @@ void scene_camera_look_at(scene_camera& c, const float from[3], const float to[3
     }
 }
 
-void scene_set_view(int width, int height, float fov, float near_plane, float far_plane)
-{
-    ksglViewport(0, 0, width, height);
-    float f = std::tan(fov * pi / 360), w, h;
-    if (float(width) > float(height) * 4 / 3) {
-        h = 0.75f * f;
-        w = h * float(width) / float(height);
-    } else {
-        w = f;
-        h = w * float(height) / float(width);
-    }
-    ksglMatrixMode(gl_projection);
-    ksglLoadIdentity();
-    ksglFrustum(-w * near_plane, w * near_plane, -h * near_plane, h * near_plane, near_plane, far_plane);
-    ksglMatrixMode(gl_modelview);
-}
-
 void scene_view_rotation(const scene_camera& c)
 {
     // The camera's axes as the rows of the matrix.
@@ -112,7 +95,7 @@ void scene_draw(track& t, const scene_camera& c, int width, int height)
     }
     ground_texture_update(ground);
 
-    scene_set_view(width, height, c.fov, t.light.near_plane, t.light.far_plane);
+    set_view(width, height, c.fov, t.light.near_plane, t.light.far_plane);
     scene_view_rotation(c);
     ksglEnable(gl_depth_test);
     ksglDepthFunc(gl_always);

@@ -16,11 +16,6 @@ struct scene_camera {
 // down it faces -z on screen).
 void scene_camera_look_at(scene_camera& c, const float from[3], const float to[3]);
 
-// Viewport and projection for a field of view: up to an aspect of 4:3 the
-// half-width of the view at unit distance is tan(fov / 2); wider windows keep
-// the height of 4:3 and widen. Near and far planes in feet.
-void scene_set_view(int width, int height, float fov, float near_plane, float far_plane);
-
 // The model-view of the camera's turn alone: the identity turned into the
 // camera's axes (its position is a translation after it).
 void scene_view_rotation(const scene_camera& c);

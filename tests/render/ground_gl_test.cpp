@@ -12,6 +12,7 @@
 #include "render/frame_stats.h"
 #include "render/ksgl.h"
 #include "render/scene.h"
+#include "render/view.h"
 #include "render/texture.h"
 #include "support/content_roots.h"
 #include "terrain/terrain_load.h"
@@ -163,7 +164,7 @@ TEST_P(ground_gl, fans_and_patches_draw_the_same_ground)
                 t.view.direction[k] = -c.rotation[6 + k];
             }
             ground_texture_update(t);
-            scene_set_view(w.size, w.size, 60, 0.25f, 1000);
+            set_view(w.size, w.size, 60, 0.25f, 1000);
             scene_view_rotation(c);
             ksglTranslate(-c.position[0], -c.position[1], -c.position[2]);
             ksglEnable(gl_depth_test);
