@@ -10,6 +10,7 @@
 
 #include "platform/alloc.h"
 #include "platform/log.h"
+#include "render/frame_stats.h"
 #include "render/ground_internal.h"
 #include "render/ksgl.h"
 
@@ -287,7 +288,7 @@ uint16_t ground_draw_decal_blocks(terrain& t, ground_map map, const int origin[2
                     continue;
                 ksglViewport(px0, pz0, px1 - px0, pz1 - pz0);
                 ground_square_projection(float(x0), float(z0), float(x1), float(z1));
-                t.pyramid.frame_decals += draw_runs(geometry, map);
+                render_frame_stats().decals += draw_runs(geometry, map);
                 drew = true;
             }
         ksglViewport(0, 0, texels, texels);
@@ -309,6 +310,6 @@ void ground_draw_pending(terrain& t, ground_map map, const int origin[2], int si
     float x0 = float(origin[0]) * t.spacing, z0 = float(origin[1]) * t.spacing;
     float feet = float(size) * t.spacing;
     ground_square_projection(x0, z0, x0 + feet, z0 + feet);
-    t.pyramid.frame_decals += draw_runs(g.pending, map);
+    render_frame_stats().decals += draw_runs(g.pending, map);
     ground_decal_pass_end(map);
 }

@@ -205,7 +205,6 @@ void ground_texture_update(terrain& t)
     // on a track's first frame too, so that the levels painted then show them.
     if (p.rebuilding == ground_idle && p.stamping < 0 && (any_never_placed(t) || ground_levels_settled(t)))
         ground_rebuild_decal_geometry(t);
-    p.frame_decals = 0;
     for (int k = 0; k < 2; k++) {
         float cell = floorf(t.view.camera[2 * k] * t.inv_spacing);
         cell = fminf(fmaxf(cell, -float(camera_cell_limit)), float(camera_cell_limit));

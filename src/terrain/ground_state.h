@@ -37,7 +37,6 @@ struct ground_pyramid {
     int stamping = -1;          // level the appended decals are stamped on, -1 none
     int camera_cell[2] = {-1000000, -1000000}; // column and row under the camera
     int pending_decals = 0;     // decals appended since the last rebuild, -1 after any other change
-    int frame_decals = 0;       // decals drawn into levels this frame (a statistic)
 };
 
 // The view of the frame, stored by the view renderer before the ground's work.
