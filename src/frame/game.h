@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "bike/ground_effects.h"
 #include "frame/cmdline.h"
 #include "frame/controls.h"
 #include "platform/host.h"
@@ -158,6 +159,10 @@ struct game {
     content_file* audio_file = nullptr; // --record-audio: each tic's fragment goes here
     bool audio_failed = false;          // a write to it failed: the file is not kept
     engine_sounds* sounds = nullptr;   // every slot's engine sound, from game_init to game_free
+
+    erosion erode;                    // the erosion setting and the erode queue
+    roost_pool* roost = nullptr;      // from game_init to game_free
+    ground_effects effects;           // what the tics do to the loaded ground
 
     tic_clock clock;
     int frames = 0;           // frames drawn

@@ -118,6 +118,13 @@ void erosion_set(erosion& e, int setting)
 
 void wheel_eroder_clear(wheel_eroder& w) { memset(&w, 0, sizeof w); }
 
+void erosion_flush(erosion& e, const terrain& t, wheel_eroder& w, int32_t race_tic)
+{
+    close_group(e, t, w, race_tic);
+    send_pending(e, t, w);
+    wheel_eroder_clear(w);
+}
+
 void erosion_produce(erosion& e, const terrain& t, wheel_eroder& w, const wheel_sample& s, bool front,
                      int32_t race_tic, erode_debug* debug)
 {
@@ -287,7 +294,7 @@ void erosion_apply_event(const erosion& e, terrain& t, const erode_event& ev)
     float there = terrain_height(t, target_x, target_z);
     if (there - here > er.max_slope * displacement || there - here < er.min_slope * displacement)
         return;
-    float k = float(e.setting) / 2048;
+    float k = float(e.setting) / 1024 / 2048; // the strength s = setting / 1024, over 2048
     if (there < here && displacement > 0)
         k += k * (here - there) * er.downhill_scale / displacement;
 

@@ -96,6 +96,9 @@ void erosion_set(erosion& e, int setting);
 void erosion_produce(erosion& e, const terrain& t, wheel_eroder& w, const wheel_sample& s, bool front,
                      int32_t race_tic, erode_debug* debug);
 void wheel_eroder_clear(wheel_eroder& w);
+// The open group and the pending events sent at once, as going idle would
+// send them (a ride that ends).
+void erosion_flush(erosion& e, const terrain& t, wheel_eroder& w, int32_t race_tic);
 
 // Decodes one message into the queue; short or foreign messages are ignored.
 void erosion_receive(erosion& e, const terrain& t, const uint8_t* data, size_t length);

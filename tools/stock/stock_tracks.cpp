@@ -223,6 +223,9 @@ bool stock_make_practice_desc(const char* path) { return stock_write_text(path, 
 
 // Hard-pack grips well and wears slowly; loam grips best, digs deep and throws
 // the most roost; grass slides early and barely marks.
+#define LOAM_ERODE "erode_depth 2\nerode_radius 2.5\nerode_inner_depth 0.5\nerode_inner_radius 1.25\nerode_displacement 3\n" \
+    "erode_off_speed -2\nerode_on_speed 2\nerode_lower 30\nerode_upper 120\nerode_slip_lower 2\nerode_slip_upper 12\n" \
+    "erode_slip_scale 2\nerode_limit 0 1 1\nerode_limit 1 0.6 0.8\nerode_limit 2 0 0\n"
 bool stock_make_practice_tileinfo(const char* path)
 {
     return stock_write_text(path,
@@ -252,10 +255,7 @@ bool stock_make_practice_tileinfo(const char* path)
                       "roost count=12 dig=1.5 size=0.3 grow=5 r=110 g=82 b=56\n"
                       "roost splash=1 count=2 size=0.15 r=90 g=70 b=50\n"
                       "treadmark texture=@treadmark.png size=8 aspect=0.5 spacing=6\n"
-                      "erode_depth 1\n"
-                      "erode_radius 4\n"
-                      "erode_limit 0 1 1\n"
-                      "erode_limit 1.5 0.25 1\n"
+                      LOAM_ERODE
                       "addtile\n"
                       "name grass\n"
                       "texture @ground/grass.png\n"
