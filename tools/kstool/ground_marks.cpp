@@ -18,8 +18,9 @@ namespace {
 
 constexpr int picture_width = 960, picture_height = 640;
 constexpr int picture_frames = 40;    // enough steps for every texture level to take the marks
-constexpr float camera_rise = 30;     // ft above the bike
-constexpr float camera_back = 22;     // ft behind it
+constexpr float camera_rise = 22;     // ft above the bike
+constexpr float camera_back = 24;     // ft behind it
+constexpr float camera_aside = 14;    // ft to its right: roost shows its arc
 constexpr int profile_step_limit = 100000;
 constexpr uint32_t roost_seed = 1;
 
@@ -54,7 +55,7 @@ void profile_point(const ground_marks_options& o, int i, float& x, float& z, flo
     d = std::sqrt(dx * dx + dz * dz) * f;
 }
 
-// Above and behind the bike (or the first start position), looking at it.
+// Above, behind and to the right of the bike (or the first start position), looking at it.
 void camera_over(const track& t, const bike* last, scene_camera& c)
 {
     float at[3], heading = 0;
@@ -68,7 +69,9 @@ void camera_over(const track& t, const bike* last, scene_camera& c)
         start_place(t.timing, 0, t.ground.extent, at[0], at[2], heading);
         at[1] = terrain_height(t.ground, at[0], at[2]);
     }
-    float from[3] = {at[0] + std::sin(heading) * camera_back, 0, at[2] + std::cos(heading) * camera_back};
+    // Behind is (sin, cos) of the heading; the rider's right is (cos, -sin).
+    float from[3] = {at[0] + std::sin(heading) * camera_back + std::cos(heading) * camera_aside, 0,
+                     at[2] + std::cos(heading) * camera_back - std::sin(heading) * camera_aside};
     from[1] = std::fmax(at[1], terrain_height(t.ground, from[0], from[2])) + camera_rise;
     scene_camera_look_at(c, from, at);
 }
@@ -150,12 +153,17 @@ void ground_marks_profile(const ground_marks_options& o, const terrain& ground)
     }
 }
 
-int ground_marks_end(ground_marks_run& r, track& t, physics_world& w, const bike* last, const kstool_command& c)
+void ground_marks_flush(ground_marks_run& r, track& t, physics_world& w)
 {
     for (bike& b : w.bikes)
         if (b.world)
             for (wheel_eroder& e : b.eroders)
                 erosion_flush(r.erode, t.ground, e, w.race_tic);
+}
+
+int ground_marks_end(ground_marks_run& r, track& t, physics_world& w, const bike* last, const kstool_command& c)
+{
+    ground_marks_flush(r, t, w);
     while (r.erode.count > 0 && erosion_apply(r.erode, t.ground, nullptr, 0) > 0) {
     }
     ground_marks_profile(r.o, t.ground);

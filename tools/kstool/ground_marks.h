@@ -43,6 +43,9 @@ void ground_marks_loaded(ground_marks_run& r, track& t, physics_world& w, const 
 void ground_marks_profile(const ground_marks_options& o, const terrain& ground);
 // After every tic.
 void ground_marks_tic(ground_marks_run& r, track& t);
+// The eroders' pending events sent, as going idle would send them (before
+// a recording ends, so that the demo holds them).
+void ground_marks_flush(ground_marks_run& r, track& t, physics_world& w);
 // The end: the eroders' pending events sent and the queue applied, the profile and counts printed, the picture
 // drawn around `last` (may be null). Returns 0 or the command's failure.
 int ground_marks_end(ground_marks_run& r, track& t, physics_world& w, const bike* last, const kstool_command& c);

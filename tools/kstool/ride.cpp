@@ -300,6 +300,7 @@ int ride(const ride_options& o, const table<control_line>& lines, const config_s
             passage_print(watch, race, t.timing, 0, -1);
     }
     kstool_progress_end();
+    ground_marks_flush(marks, t, *run.world);
     ride_record_end(recording, *run.world, race);
     if (!ride_sound_end(sound) && !status)
         status = kstool_fail(kstool_ride, "can't write the sound '%s'", o.record_audio);
