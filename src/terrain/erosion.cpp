@@ -113,7 +113,7 @@ void erosion_reset(erosion& e)
 
 void erosion_set(erosion& e, int setting)
 {
-    e.setting = setting < -1 ? 0 : setting > erode_setting_limit ? erode_setting_limit : setting;
+    e.setting = setting < 0 ? 0 : setting > erode_setting_limit ? erode_setting_limit : setting;
 }
 
 void wheel_eroder_clear(wheel_eroder& w) { memset(&w, 0, sizeof w); }

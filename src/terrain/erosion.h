@@ -87,8 +87,7 @@ struct erosion {
 void erosion_destroy(erosion& e);
 // Empties the queue and its deadline (a track loaded or restarted).
 void erosion_reset(erosion& e);
-// The setting as a demo or a server gives it, kept within 0 .. 102,400
-// (-1, not yet known, stays).
+// The setting as --erode, a demo or a server gives it, kept within 0 .. 102,400.
 void erosion_set(erosion& e, int setting);
 
 // The production step of one wheel (front flag for erode_front_scale) at the

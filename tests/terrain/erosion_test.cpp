@@ -319,6 +319,11 @@ TEST_F(ground, the_queue_budgets_defers_near_the_rider_and_fills_once)
     push(100, erode_queue_size + 5);
     EXPECT_EQ(e.count, erode_queue_size);
     EXPECT_EQ(std::count(seen.begin(), seen.end(), "Erode queue full!"), 1);
+    // A setting from a demo or a server stays within strength 0 .. 100.
+    erosion_set(e, 5000000);
+    EXPECT_EQ(e.setting, 102400);
+    erosion_set(e, -7);
+    EXPECT_EQ(e.setting, 0);
     messages().listener = nullptr;
 }
 
