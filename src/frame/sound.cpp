@@ -130,7 +130,7 @@ void game_sound_release_all(game& g)
 
 float game_sound_mix_factor(const game& g)
 {
-    if (g.paused || g.view == view_mode::editor)
+    if (g.paused || g.view == view_mode::editor || g.config.sound.index == 0)
         return 0;
     if (!g.menu_open)
         return 1;
