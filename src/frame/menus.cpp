@@ -381,9 +381,10 @@ bool game_menu_play_demo(game& g, int demo)
 bool game_menu_time_trial(game& g)
 {
     const char* track = choice_name(g.config.track);
-    if (!track[0])
+    if (!track[0] || !game_start_time_trial(g, track))
         return false;
-    return game_start_time_trial(g, track);
+    log_printf("Time trial on '%s'\n", track);
+    return true;
 }
 
 void game_apply_setup(game& g)

@@ -50,7 +50,7 @@ bool game_start_race(game& g)
     const setup_settings& s = c.setup;
     bike_setup player_setup = setup_bike_values(s);
     static rider_plan plans[race_setup_gates];
-    int count = 0;
+    int count = 0, robots = 0;
     bool player = false;
     for (int gate = 0; gate < race_setup_gates; gate++) {
         if (setup[gate] == gate_empty || (setup[gate] == gate_human && player))
@@ -60,6 +60,7 @@ bool game_start_race(game& g)
             player = true;
         } else {
             plans[count++] = {gate, rider_role::robot, choice_name(s.bike), "", nullptr};
+            robots++;
         }
     }
     const char* track = choice_name(c.track);
@@ -72,6 +73,6 @@ bool game_start_race(game& g)
         lineup_rotate(setup, g.settings.rotate_lineup, rotated);
         race_setup_to_gates(rotated, g.config);
     }
-    log_printf("New race on '%s': %d riders\n", track, count);
+    log_printf("New race on '%s': %d riders, %d robots\n", track, count, robots);
     return true;
 }
