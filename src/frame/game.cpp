@@ -10,6 +10,7 @@
 #include "frame/time_trial.h"
 #include "race/riders.h"
 #include "race/track.h"
+#include "render/hud.h"
 
 void game_init(game& g, host& h)
 {
@@ -78,4 +79,6 @@ void game_tic_step(game& g)
     g.race_tic++;
     game_demo_tic(g);
     time_trial_tic(g);
+    if (g.world && hud_graph_on())
+        hud_sample_suspension(*g.world, g.watched_slot);
 }

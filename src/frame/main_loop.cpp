@@ -7,6 +7,7 @@
 
 #include "frame/demos.h"
 #include "frame/menus.h"
+#include "frame/screens.h"
 #include "frame/screenshot.h"
 #include "frame/sound.h"
 #include "frame/time_trial.h"
@@ -16,6 +17,7 @@
 #include "platform/log.h"
 #include "platform/stop_signal.h"
 #include "race/riders.h"
+#include "render/hud.h"
 #include "render/ksgl.h"
 #include "render/texture.h"
 
@@ -194,9 +196,9 @@ void draw_frame(game& g, int width, int height)
     if (!g.gl)
         return;
     texture_update_animations(g.race_tic);
-    ksglViewport(0, 0, width, height);
+    screens_set_view(g, width, height);
     ksglClear(gl_color_buffer_bit | gl_depth_buffer_bit);
-    game_menu_draw(g);
+    screens_draw(g);
 }
 
 // --record-video: the frame as a binary PPM on standard output, top row first.
@@ -302,6 +304,7 @@ bool main_loop_frame(game& g)
 
     double dt = main_loop_wait(g);
     record_frame_time(g.clock, dt);
+    hud_note_frame_step(dt);
     g.clock.loop_time += dt;
     g.cursor[0] = axis_read(g.cursor_x);
     g.cursor[1] = axis_read(g.cursor_y);

@@ -364,7 +364,13 @@ void game_menu_frame(game& g)
 
 void game_menu_draw(game& g)
 {
-    (void)g;
+    if (!g.gl || !g.menu_open)
+        return;
+    static menu_screen screen; // some 7 kB of text, every frame the menu shows
+    char hint[menu_screen_text_size];
+    menu_pages_hint(g.menus, hint, sizeof hint);
+    menu_view_fill(g.menus.m, hint, messages().visible > 0 ? message_line(0) : "", screen);
+    menu_screen_draw(screen);
 }
 
 bool game_menu_play_demo(game& g, int demo)

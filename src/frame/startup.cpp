@@ -17,6 +17,7 @@
 #include "frame/game.h"
 #include "frame/main_loop.h"
 #include "frame/menus.h"
+#include "frame/screens.h"
 #include "frame/sound.h"
 #include "frame/version.h"
 #include "platform/alloc.h"
@@ -157,6 +158,7 @@ int shutdown(game& g, shutdown_from from)
     if (g.gl)
         model_cleanup(true);
     shape_cache_free();
+    screens_stop(g);
     if (g.gl)
         ksglShutdown();
     h.ops->window_close(h);
@@ -176,6 +178,20 @@ void take_configured_settings(game& g)
     g.settings.height = c.yres;
     take_graphics_settings(g);
     messages().visible_limit = c.message_lines;
+    g.settings.draw_fps = c.draw_fps;
+    g.settings.draw_time = c.draw_time;
+    g.settings.draw_ping = c.draw_ping;
+    g.settings.draw_speed = c.draw_speed;
+}
+
+// The HUD switches of the command line are the configuration keys of the
+// same names: what the options set is drawn, toggled and written back.
+void take_hud_switches(game& g)
+{
+    g.config.draw_fps = g.settings.draw_fps;
+    g.config.draw_time = g.settings.draw_time;
+    g.config.draw_ping = g.settings.draw_ping;
+    g.config.draw_speed = g.settings.draw_speed;
 }
 
 } // namespace
@@ -257,6 +273,7 @@ int frame_main(int argc, const char* const* argv, host& h)
         fputs(error, stderr);
         return 1;
     }
+    take_hud_switches(g);
     if (g.settings.open_home) {
         if (!open_home_folder())
             fputs("Can't open the home folder\n", stderr);
@@ -350,6 +367,7 @@ int frame_main(int argc, const char* const* argv, host& h)
         ksglPixelStorei(gl_pack_alignment, 1);
         ksglPixelStorei(gl_unpack_alignment, 1);
     }
+    screens_start(g);
 
     if (!axis_open(h, "cursor-x", g.cursor_x) || !axis_open(h, "cursor-y", g.cursor_y))
         log_printf("Can't open the mouse axes\n");

@@ -171,6 +171,8 @@ bool game_load_race(game& g, const char* name, const track_load_request& rules, 
     game_sound_all_bikes(g);
     if (g.gl) {
         build_drawings(g);
+        if (g.loaded->map[0])
+            (void)texture_load(g.loaded->map); // the HUD's map, counted with the track's textures
         // What the new track did not ask for goes.
         if (fresh) {
             texture_cleanup(false);

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "content/image.h"
 #include "platform/messages.h"
 #include "render/ksgl.h"
 #include "render/model.h"
+#include "render/plate.h"
 #include "render/texture.h"
 
 namespace {
@@ -125,22 +125,6 @@ void read_colour(const char* info, const char* key, float out[3])
     out[2] = float(channel(b)) / 255;
 }
 
-// The plates' picture: their background colour, until a number is drawn
-// on it.
-gl_uint plain_plate(const float colour[3])
-{
-    image_pixels plate;
-    if (!image_allocate(plate, number_texture_side, number_texture_side, 3))
-        return 0;
-    size_t pixels = image_chain_bytes(number_texture_side, number_texture_side, 1);
-    for (size_t i = 0; i < pixels; i++)
-        for (int c = 0; c < 3; c++)
-            plate.pixels[3 * i + size_t(c)] = uint8_t(colour[c] * 255 + 0.5f);
-    gl_uint t = texture_upload(plate.pixels, plate.width, plate.height, 3);
-    image_free(plate);
-    return t;
-}
-
 } // namespace
 
 bike_drawing& bike_drawing_of(int slot) { return drawings[slot]; }
@@ -175,7 +159,8 @@ void bike_drawing_build(int slot, const bike_model& m, const char* number, const
     d.parts[int(p::rider_plate)] = load_plain(m.files[int(f::rider_plate_model)]);
     bike_plate_colours(texture_info(d.bike_texture), d.plate_background, d.plate_foreground);
     snprintf(d.number, sizeof d.number, "%s", number ? number : "");
-    d.number_texture = plain_plate(d.plate_background);
+    d.number_texture = number_plate_render(d.number, number_texture_side, number_texture_side, d.plate_background,
+                                           d.plate_foreground);
     d.built = true;
 }
 

@@ -43,7 +43,7 @@ struct bike_drawing {
     gl_uint bike_texture = 0, wheel_texture = 0, rider_texture = 0, head_texture = 0;
     float plate_background[3] = {1, 1, 1}; // number plate colours, 0..1
     float plate_foreground[3] = {0, 0, 0};
-    gl_uint number_texture = 0;            // owned: the plates' picture, the background colour until the number is drawn
+    gl_uint number_texture = 0;            // owned: the plates' picture with the number
     char number[8] = "";
 };
 

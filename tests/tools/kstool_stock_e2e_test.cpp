@@ -2,6 +2,8 @@
 // bikes, riders and track objects wear load without a word on standard error.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,55 @@ TEST(kstool_stock, the_skins_and_the_flag_load_as_textures)
         EXPECT_EQ(p.exit_code, 0) << r.name << ": " << p.err;
         EXPECT_EQ(p.err, "") << r.name;
         EXPECT_EQ(p.out.rfind(r.start, 0), 0u) << p.out;
+    }
+}
+
+TEST(kstool_stock, the_main_font_holds_every_printable_character_in_its_cells)
+{
+    process_result r = kstool({"font", "font.png"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::string head;
+    std::getline(lines, head);
+    EXPECT_EQ(head.rfind("font @font.png 1024x256 bands 4 cells 94", 0), 0u) << head;
+    int count = 0;
+    char expected = '!';
+    for (std::string line; std::getline(lines, line); count++, expected++) {
+        char c;
+        int x0, y0, x1, y1;
+        float advance;
+        ASSERT_EQ(sscanf(line.c_str(), "%c %d %d %d %d %f", &c, &x0, &y0, &x1, &y1, &advance), 6) << line;
+        EXPECT_EQ(c, expected);
+        EXPECT_EQ(y1 - y0, 64) << line;
+        EXPECT_GT(x1, x0) << line;
+        EXPECT_GT(advance, 0.15f) << line;
+        EXPECT_LT(advance, 1.3f) << line;
+    }
+    EXPECT_EQ(count, 94);
+    // The digits of the plates, each the same width.
+    r = kstool({"font", "numbers.png"});
+    EXPECT_EQ(r.out.rfind("font @numbers.png ", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find(" bands 1 cells 10\n0 0 0 56 104 "), std::string::npos) << r.out;
+}
+
+TEST(kstool_stock, plates_take_the_condensed_digits_when_the_number_is_too_wide)
+{
+    static temp_folder out;
+    struct row {
+        const char* number;
+        const char* line;
+    } rows[] = {
+        {"7", "plate 7 font numbers width 56\n"},
+        {"42", "plate 42 font numbers width 112\n"},
+        {"123", "plate 123 font numbers-condensed width 90\n"},
+        {"4444", "plate 4444 font numbers-condensed width 120\n"},
+    };
+    for (const row& w : rows) {
+        std::string file = out / (std::string(w.number) + ".png");
+        process_result r = kstool({"plate", w.number, "--out", file, "--bg", "255,210,0", "--fg", "20,20,20"});
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.out, w.line);
+        EXPECT_EQ(kstool({"image", file}).out, "128 128 8\n") << w.number;
     }
 }
 

@@ -21,6 +21,14 @@ namespace {
 constexpr size_t path_size = 1024;
 
 const stock_item fixed_items[] = {
+    {"font.png", stock_make_font, nullptr, false, false},
+    {"numbers.png", stock_make_numbers, nullptr, false, false},
+    {"numbers-condensed.png", stock_make_numbers_condensed, nullptr, false, false},
+    {"fonts-license.txt", stock_make_font_licence, nullptr, false, false},
+    {"tach.png", stock_make_tach, nullptr, false, false},
+    {"shifter.png", stock_make_shifter, nullptr, false, false},
+    {"pitboard.png", stock_make_pitboard, nullptr, false, false},
+    {"title.png", stock_make_title, nullptr, false, false},
     {"colors/white.png", stock_make_white, "colors.saf", false, false},
     {"colors/black.png", stock_make_black, "colors.saf", false, false},
     {"colors/grey.png", stock_make_grey, "colors.saf", false, false},
@@ -36,6 +44,7 @@ const stock_item fixed_items[] = {
     {"tracks/practice/tilemap", stock_make_practice_tilemap, nullptr, false, false},
     {"tracks/practice/desc", stock_make_practice_desc, nullptr, false, false},
     {"tracks/practice/timing_gates", stock_make_practice_timing, nullptr, false, false},
+    {"tracks/practice/map.png", stock_make_practice_map, nullptr, false, false},
     {"startgate.shp", stock_make_startgate_shape, nullptr, false, false},
     {"generic_frame.shp", stock_make_frame_shape, nullptr, false, false},
     {"generic_fork_upper.shp", stock_make_fork_upper_shape, nullptr, false, false},
@@ -52,6 +61,7 @@ const stock_item fixed_items[] = {
     {"tracks/copper_ridge/desc", stock_make_ridge_desc, nullptr, false, false},
     {"tracks/copper_ridge/lighting", stock_make_ridge_lighting, nullptr, false, false},
     {"tracks/copper_ridge/cameras", stock_make_ridge_cameras, nullptr, false, false},
+    {"tracks/copper_ridge/map.png", stock_make_ridge_map, nullptr, false, false},
     {"tracks/harbor_arena/terrain.hf", stock_make_arena_heights, "arena.saf", true, false},
     {"tracks/harbor_arena/tileinfo", stock_make_arena_tileinfo, "arena.saf", false, false},
     {"tracks/harbor_arena/tilemap", stock_make_arena_tilemap, "arena.saf", true, false},
@@ -59,6 +69,7 @@ const stock_item fixed_items[] = {
     {"tracks/harbor_arena/desc", stock_make_arena_desc, "arena.saf", false, false},
     {"tracks/harbor_arena/lighting", stock_make_arena_lighting, "arena.saf", false, false},
     {"tracks/harbor_arena/cameras", stock_make_arena_cameras, "arena.saf", false, false},
+    {"tracks/harbor_arena/map.png", stock_make_arena_map, "arena.saf", false, false},
 };
 constexpr const char* archives[] = {"colors.saf", "arena.saf", "bikes.saf", "riders.saf"};
 

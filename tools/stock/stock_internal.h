@@ -27,6 +27,19 @@ void stock_add_model_items(std::vector<stock_item>& items);
 // loose in folder, the tables' samples in the archive "sounds.saf".
 [[nodiscard]] bool stock_sounds_write(const char* folder, void (*progress)(const char* name));
 
+// The fonts, their licence notice and the HUD's pictures.
+bool stock_make_font(const char* path);
+bool stock_make_numbers(const char* path);
+bool stock_make_numbers_condensed(const char* path);
+bool stock_make_font_licence(const char* path);
+bool stock_make_tach(const char* path);
+bool stock_make_shifter(const char* path);
+bool stock_make_pitboard(const char* path);
+bool stock_make_title(const char* path);
+bool stock_make_practice_map(const char* path);
+bool stock_make_ridge_map(const char* path);
+bool stock_make_arena_map(const char* path);
+
 bool stock_make_white(const char* path);
 bool stock_make_black(const char* path);
 bool stock_make_grey(const char* path);

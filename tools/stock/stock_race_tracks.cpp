@@ -16,6 +16,7 @@
 
 
 #include "stock/stock_internal.h"
+#include "stock/stock_maps.h"
 #include "stock/track_builder.h"
 
 namespace {
@@ -380,4 +381,19 @@ bool stock_make_arena_lighting(const char* path)
 bool stock_make_arena_cameras(const char* path)
 {
     return stock_write_text(path, "fov 60\ngate 0 4\naddcamera 250 30 100\nfov 60\ngate 1 2 3\naddcamera 250 30 345\n");
+}
+
+// --- Maps ---
+
+bool stock_make_ridge_map(const char* path)
+{
+    // Loam and hard-pack are the track, grass lies around it.
+    const map_surface surfaces[] = {map_surface::track, map_surface::track, map_surface::outside};
+    return copper_ridge().ok && stock_write_map(copper_ridge().ground, surfaces, 3, {}, path);
+}
+
+bool stock_make_arena_map(const char* path)
+{
+    const map_surface surfaces[] = {map_surface::track, map_surface::field, map_surface::wall};
+    return harbor_arena().ok && stock_write_map(harbor_arena().ground, surfaces, 3, {}, path);
 }
