@@ -13,12 +13,15 @@
 #include "frame/time_trial.h"
 #include "frame/track_start.h"
 #include "frame/version.h"
+#include "frame/view_camera.h"
 #include "platform/messages.h"
 #include "platform/log.h"
 #include "platform/stop_signal.h"
 #include "race/riders.h"
+#include "render/ground.h"
 #include "render/hud.h"
 #include "render/ksgl.h"
+#include "render/scene.h"
 #include "render/texture.h"
 
 namespace {
@@ -197,8 +200,29 @@ void draw_frame(game& g, int width, int height)
         return;
     texture_update_animations(g.race_tic);
     screens_set_view(g, width, height);
-    ksglClear(gl_color_buffer_bit | gl_depth_buffer_bit);
+    scene_camera camera;
+    if (view_camera(g, camera)) {
+        scene_draw(*g.loaded, camera, width, height);
+        screens_set_view(g, width, height); // the HUD's extents, whatever the camera's field of view
+    } else {
+        ksglClear(gl_color_buffer_bit | gl_depth_buffer_bit);
+    }
+    if (g.settings.debug_ground_textures && g.has_track && g.loaded)
+        ground_draw_levels_overlay(g.loaded->ground, width, height);
     screens_draw(g);
+}
+
+// The ground's upkeep after the tics: changed heights to the GPU within the
+// resync budget and a share of the level of detail; in the editor, whose
+// brushes must show at once, all of both.
+void ground_work(game& g)
+{
+    if (!g.gl || !g.has_track || !g.loaded || !g.loaded->loaded)
+        return;
+    if (g.view == view_mode::editor)
+        terrain_resync_all(g.loaded->ground);
+    else
+        terrain_update(g.loaded->ground, int(std::pow(2.0, g.config.terrain_resync_rate.value)));
 }
 
 // --record-video: the frame as a binary PPM on standard output, top row first.
@@ -318,6 +342,7 @@ bool main_loop_frame(game& g)
         log_printf("Race over: again\n");
         (void)game_restart_race(g);
     }
+    ground_work(g);
     messages_tick(g.clock.run_clock);
 
     if (g.settings.quit_after > 0 && g.clock.loop_time + 1e-9 >= g.settings.quit_after)

@@ -26,6 +26,7 @@
 #include "platform/stop_signal.h"
 #include "records/config_file.h"
 #include "render/bike_drawing.h"
+#include "render/ground.h"
 #include "render/ksgl.h"
 #include "render/model.h"
 #include "render/texture.h"
@@ -159,8 +160,10 @@ int shutdown(game& g, shutdown_from from)
         model_cleanup(true);
     shape_cache_free();
     screens_stop(g);
-    if (g.gl)
+    if (g.gl) {
+        ground_gpu_uninstall();
         ksglShutdown();
+    }
     h.ops->window_close(h);
     log_printf("Shutdown complete\n");
     log_close();
@@ -331,6 +334,7 @@ int frame_main(int argc, const char* const* argv, host& h)
         push_graphics_settings(g);
         texture_set_verbosity(g.settings.verbosity);
         model_set_verbosity(g.settings.verbosity);
+        ground_gpu_install();
     }
 
     // The window stays responsive while the content is listed.

@@ -13,7 +13,9 @@
 #include "platform/messages.h"
 #include "race/riders.h"
 #include "race/track.h"
+#include "frame/view_camera.h"
 #include "render/bike_drawing.h"
+#include "render/ground.h"
 #include "render/model.h"
 #include "render/texture.h"
 
@@ -132,6 +134,7 @@ bool game_load_race(game& g, const char* name, const track_load_request& rules, 
     bool fresh = !g.loaded->loaded || strcmp(g.loaded->folder, bare) != 0;
     if (g.gl) {
         bike_drawings_release_all();
+        ground_settings_take(g.config, g.settings, ground_config());
         if (fresh) {
             texture_new_generation();
             model_new_generation();
