@@ -51,6 +51,18 @@ bool insert_sorted(table<key_press>& t, const key_press& p)
     return true;
 }
 
+// The character a keyboard types with the key alone: a letter in lower case,
+// a digit or a sign as named, a blank for "Space"; 0 for keys that type none.
+int typed_character(const char* name)
+{
+    if (strcmp(name, "Space") == 0)
+        return ' ';
+    unsigned char c = static_cast<unsigned char>(name[0]);
+    if (name[1] != 0 || c <= ' ' || c > '~')
+        return 0;
+    return tolower(c);
+}
+
 } // namespace
 
 bool key_script_read(key_script& s, const char* file, char* error, size_t error_size)
@@ -106,6 +118,8 @@ void key_script_frame(key_script& s, host& h, double seconds, int64_t now_us)
         if (p.code == 0)
             continue;
         host_event_push(h, p.code, true, now_us);
+        if (int c = typed_character(p.name))
+            host_event_push(h, uint32_t(c), true, now_us);
         if (s.held_count < key_script_held_limit)
             s.held[s.held_count++] = p.code;
     }

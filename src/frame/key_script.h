@@ -4,7 +4,8 @@
 // "X", "Mouse Left", "XInputGamepad0 button 12"); blank lines and lines
 // starting with '#' are skipped. A key is pressed in the first frame whose
 // loop time reaches its second and released one frame later, through the
-// input queue that real keys take.
+// input queue that real keys take; a key that types a character ("X", "7",
+// "Space") types it too, as a keyboard does, so texts can be edited.
 #pragma once
 
 #include <cstdint>

@@ -52,7 +52,11 @@ void menu_view_fill(const menu& m, const char* hint, const char* message, menu_s
     if (!menu_is_open(m))
         return;
     const menu_page& p = m.pages[size_t(menu_current(m))];
-    snprintf(out.title, sizeof out.title, "%s", p.title);
+    // A chooser of a choice's values is titled by the choice: "Track", "Bike".
+    if (p.lists_choice && m.opener.setting)
+        menu_item_label(m, m.opener, out.title, sizeof out.title);
+    else
+        snprintf(out.title, sizeof out.title, "%s", p.title);
     int first, count;
     menu_visible(m, first, count);
     for (int i = 0; i < count; i++) {

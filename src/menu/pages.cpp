@@ -39,6 +39,46 @@ void quit(void* context, int)
         p.game.quit(p.game.game);
 }
 
+// The series page belongs to the series chosen from the list, and shows its title.
+void choose_series(void* context, int series)
+{
+    menu_pages& p = pages_of(context);
+    p.series = series;
+    if (series >= 0 && series < p.game.series_count)
+        menu_page_at(p.m, int(menu_page_id::series_event)).title = p.game.series_names[series];
+}
+
+void series_list(void* context, int) { menu_back(pages_of(context).m); }
+
+void enter_next_event(void* context, int)
+{
+    menu_pages& p = pages_of(context);
+    if (p.game.enter_next_event && p.series >= 0)
+        p.game.enter_next_event(p.game.game, p.series);
+}
+
+void practice_next_event(void* context, int)
+{
+    menu_pages& p = pages_of(context);
+    if (p.game.practice_next_event && p.series >= 0)
+        p.game.practice_next_event(p.game.game, p.series);
+}
+
+void reset_points(void* context, int)
+{
+    menu_pages& p = pages_of(context);
+    if (p.game.reset_points && p.series >= 0)
+        p.game.reset_points(p.game.game, p.series);
+}
+
+void series_event_footer(void* context, int, char* out, int size)
+{
+    menu_pages& p = pages_of(context);
+    out[0] = 0;
+    if (p.game.series_footer && p.series >= 0)
+        p.game.series_footer(p.game.game, p.series, out, size);
+}
+
 void controls_changed(void* context, int)
 {
     menu_pages& p = pages_of(context);
@@ -106,6 +146,7 @@ bool build_main(menu_pages& p)
     page.title = "Kessrun";
     bool ok = menu_add(page, menu_link("New Race", int(menu_page_id::new_race)));
     ok = ok && menu_add(page, menu_link("Playback Race", int(menu_page_id::playback)));
+    ok = ok && menu_add(page, menu_link("Points Series", int(menu_page_id::series)));
     ok = ok && menu_add(page, menu_link("Time Trial", int(menu_page_id::time_trial)));
     ok = ok && menu_add(page, menu_link("Bike Setup", int(menu_page_id::bike_setup)));
     ok = ok && menu_add(page, menu_link("Graphics/Sound Setup", int(menu_page_id::graphics)));
@@ -145,6 +186,42 @@ bool build_playback(menu_pages& p)
     demos.chooser = true;
     demos.opened = list_demos;
     demos.footer = demos_footer;
+    return ok;
+}
+
+// The series list, afresh each time the page opens.
+void list_series(void* context, int page)
+{
+    menu_pages& p = pages_of(context);
+    menu_page& list = menu_page_at(p.m, page);
+    menu_clear_items(list);
+    for (int i = 0; i < p.game.series_count; i++)
+        if (!menu_add(list, menu_link(p.game.series_names[i], int(menu_page_id::series_event), choose_series, i)))
+            break;
+}
+
+void series_list_footer(void* context, int, char* out, int size)
+{
+    if (pages_of(context).game.series_count == 0)
+        snprintf(out, size_t(size), "No points series found.");
+    else
+        out[0] = 0;
+}
+
+bool build_series(menu_pages& p)
+{
+    menu_page& list = menu_page_at(p.m, int(menu_page_id::series));
+    list.title = "Points Series";
+    list.chooser = true;
+    list.opened = list_series;
+    list.footer = series_list_footer;
+    menu_page& page = menu_page_at(p.m, int(menu_page_id::series_event));
+    page.title = "Points Series";
+    page.footer = series_event_footer;
+    bool ok = menu_add(page, menu_action_item("Back to Points Series List", series_list));
+    ok = ok && menu_add(page, menu_action_item("Enter Next Event", enter_next_event));
+    ok = ok && menu_add(page, menu_action_item("Practice Next Event", practice_next_event));
+    ok = ok && menu_add(page, menu_action_item("Reset Points", reset_points));
     return ok;
 }
 
@@ -231,7 +308,7 @@ bool menu_pages_build(menu_pages& p, const menu_game& game)
     menu_page& values = menu_page_at(p.m, int(menu_page_id::values));
     values.chooser = values.lists_choice = true;
     values.title = "Choose";
-    return build_main(p) && build_new_race(p) && build_playback(p) && build_time_trial(p) &&
+    return build_main(p) && build_new_race(p) && build_playback(p) && build_series(p) && build_time_trial(p) &&
            build_bike_setup(p) && build_graphics(p) && build_controls(p);
 }
 

@@ -13,6 +13,8 @@ enum class menu_page_id : int {
     new_race,
     playback,
     demos,
+    series,       // the points series list
+    series_event, // one series: its next event, practice and points
     time_trial,
     bike_setup,
     suspension,
@@ -44,6 +46,15 @@ struct menu_game {
     void (*graphics_changed)(void* game) = nullptr;
     void (*video_mode_changed)(void* game) = nullptr;
     void (*controls_changed)(void* game) = nullptr;
+    // Points series: the list's titles (in the series list's order), and what
+    // the series page's items do with the series chosen from it.
+    const char* const* series_names = nullptr;
+    int series_count = 0;
+    void (*enter_next_event)(void* game, int series) = nullptr;
+    void (*practice_next_event)(void* game, int series) = nullptr;
+    void (*reset_points)(void* game, int series) = nullptr;
+    // The line under the series page: its next event and the standings' leader, say.
+    void (*series_footer)(void* game, int series, char* out, int size) = nullptr;
     // Named setups: false (and a message shown) when the file cannot be read or written.
     bool (*read_setup)(void* game, const char* name) = nullptr;
     bool (*write_setup)(void* game, const char* name) = nullptr;
@@ -56,6 +67,7 @@ struct menu_pages {
     menu m;
     menu_game game;
     int stability = 0;  // the integer stability the derived keys were last set for
+    int series = -1;    // the series chosen from the list, -1 before one is
     text_setting setup_name = {"Setup Name", 63, ""};
     const char* saved_setups[saved_setup_limit] = {}; // names of setups found or written, interned
     int saved_setup_count = 0;

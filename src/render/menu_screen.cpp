@@ -57,19 +57,21 @@ menu_screen_spot menu_screen_hit(int width_px, int height_px, int x_px, int y_px
 namespace {
 
 // Colours of the menu: a dark glass panel with an amber accent.
-constexpr float panel_colour[4] = {0.03f, 0.04f, 0.06f, 0.82f};
+constexpr float panel_colour[4] = {0.03f, 0.04f, 0.06f, 0.88f};
 constexpr float accent[4] = {0.96f, 0.55f, 0.12f, 1};
 constexpr float label_colour[4] = {0.86f, 0.88f, 0.90f, 1};
 constexpr float value_colour[4] = {1.00f, 0.84f, 0.50f, 1};
 constexpr float dim_colour[4] = {0.62f, 0.64f, 0.68f, 1};
 constexpr float white[4] = {1, 1, 1, 1};
 
-constexpr float panel_top = 0.5f, panel_bottom = 28.2f; // lines from the top
+constexpr float panel_top = 0.5f, panel_bottom = 28.4f; // lines from the top; the version string lies below
 constexpr float title_scale = 1.6f, title_top = 1.0f;
 constexpr float rule_top = 3.1f, rule_height = 0.08f;
 constexpr float small_scale = 0.8f;
-constexpr float footer_top = 26.1f, message_top = 27.1f, hint_top = 28.6f;
-constexpr int piece_limit = 3 * menu_screen_rows + 8;
+constexpr float footer_top = 25.1f, message_top = 26.0f, hint_rule_top = 27.0f, hint_top = 27.35f;
+// A row is at most a label, a value and its two arrows; then the title,
+// footer, message and hint.
+constexpr int piece_limit = 4 * menu_screen_rows + 4;
 
 // A point `down` lines below the top of the view, in the text frame (whose
 // y is 1 on the top edge and grows upwards).
@@ -179,6 +181,8 @@ void menu_screen_draw(const menu_screen& s)
     float centre = (l.panel_left + l.panel_right) / 2;
     hud_rect(centre - rule / 2, y_of(rule_top + rule_height), centre + rule / 2, y_of(rule_top), accent[0], accent[1],
              accent[2], 0.9f);
+    hud_rect(l.panel_left + 0.4f, y_of(hint_rule_top + rule_height / 2), l.panel_right - 0.4f, y_of(hint_rule_top),
+             dim_colour[0], dim_colour[1], dim_colour[2], 0.35f);
     draw_bands(s, l);
     if (s.more_above)
         triangle(centre, menu_screen_first_row - 1, true);
@@ -196,8 +200,8 @@ void menu_screen_draw(const menu_screen& s)
     p.add(centre - text_width(s.footer) * fs / 2, footer_top, fs, label_colour, s.footer);
     float ms = fitting(s.message, inner, small_scale);
     p.add(centre - text_width(s.message) * ms / 2, message_top, ms, value_colour, s.message);
-    float hs = fitting(s.hint, l.width - 2, small_scale);
-    p.add(l.width / 2 - text_width(s.hint) * hs / 2, hint_top, hs, dim_colour, s.hint);
+    float hs = fitting(s.hint, inner, small_scale);
+    p.add(centre - text_width(s.hint) * hs / 2, hint_top, hs, dim_colour, s.hint);
     text_draw_pieces(p.list, p.count, true);
     text_frame_end();
     ksglDisable(gl_blend);

@@ -1,8 +1,9 @@
 // The menu as drawn: a panel in the middle of the view with the page's title,
 // twenty item rows (label on the left, value on the right between arrows for
 // the values that left and right change), marks above and below the rows when
-// the page scrolls, a footer line and a line of key hints, over the menu
-// backdrop. Laid out in a frame whose height holds menu_screen_lines text
+// the page scrolls, a footer line, the newest message and a line of key
+// hints at the panel's foot, over the menu backdrop (whose version string
+// stays clear below the panel). Laid out in a frame whose height holds menu_screen_lines text
 // lines, so that it looks the same at every window size.
 #pragma once
 
@@ -10,7 +11,7 @@
 
 constexpr int menu_screen_lines = 30;   // text lines over the view's height
 constexpr int menu_screen_rows = 20;    // item rows
-constexpr float menu_screen_first_row = 5; // top of row 0, lines from the top
+constexpr float menu_screen_first_row = 4.2f; // top of row 0, lines from the top
 constexpr float menu_screen_panel_width = 44; // lines, at most (narrow windows get less)
 constexpr int menu_screen_text_size = 160;
 

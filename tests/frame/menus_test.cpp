@@ -132,10 +132,10 @@ TEST_F(menus_in_game, the_mouse_moves_the_cursor_and_clicks)
     // Row r of the items is (first row + r) lines down, 16 pixels a line at 480.
     auto row_y = [](int row) { return int((menu_screen_first_row + row + 0.5f) * 480 / menu_screen_lines); };
     g->cursor[0] = 320;
-    g->cursor[1] = row_y(3);
+    g->cursor[1] = row_y(4);
     game_menu_frame(*g);
     EXPECT_STREQ(selected_label(), "Bike Setup");
-    g->cursor[1] = row_y(6);
+    g->cursor[1] = row_y(7);
     game_menu_frame(*g);
     press("Mouse Left");
     EXPECT_TRUE(g->close_seen) << "a click on Quit";
@@ -310,9 +310,10 @@ TEST(key_script, a_key_is_pressed_when_its_time_comes_and_released_a_frame_later
         key_script_frame(s, h, frame * 0.05, n.now_us);
         input_event e;
         while (host_event_next(h, e))
-            seen.push_back(std::to_string(frame) + (e.pressed ? " +" : " -") + key_name(h, e.code));
+            seen.push_back(std::to_string(frame) + (e.pressed ? " +" : " -") +
+                           (e.code < 256 ? "'" + std::string(1, char(e.code)) + "'" : key_name(h, e.code)));
     }
-    EXPECT_EQ(seen, (std::vector<std::string>{"2 +Down", "2 +X", "3 -Down", "3 -X", "4 +Enter"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"2 +Down", "2 +X", "2 +'x'", "3 -Down", "3 -X", "4 +Enter"}));
     key_script_free(s);
     h.ops->window_close(h);
 }

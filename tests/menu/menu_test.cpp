@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "menu/menu.h"
+#include "menu/menu_view.h"
 
 
 
@@ -365,4 +366,70 @@ TEST(menu, a_choice_opens_its_chooser_on_the_value_chosen_now)
     menu_press(f.m, K::back); // leaving the chooser changes nothing
     EXPECT_EQ(f.colour.index, 1);
     EXPECT_EQ(f.events.size(), 1u);
+}
+
+TEST(menu, the_screen_shows_the_rows_on_screen_their_marks_and_the_chooser_s_page)
+{
+    fixture f;
+    static menu_screen s; // some 7 kB
+    menu_view_fill(f.m, "hint", "", s);
+    EXPECT_STREQ(s.title, "Main");
+    ASSERT_EQ(s.row_count, 8);
+    EXPECT_FALSE(s.more_above || s.more_below);
+    struct row {
+        int at;
+        const char* label;
+        const char* value;
+        uint8_t flags;
+    };
+    const row rows[] = {
+        {0, "Heading", "", menu_row_heading},
+        {1, "Colour", "Red", menu_row_selected | menu_row_adjustable},
+        {2, "Laps", "5", menu_row_adjustable},
+        {3, "Name", "Joe", 0},
+        {4, "Throttle", "X", 0},
+        {5, "Go", "", 0},
+    };
+    for (const row& r : rows) {
+        EXPECT_STREQ(s.rows[r.at].label, r.label);
+        EXPECT_STREQ(s.rows[r.at].value, r.value);
+        EXPECT_EQ(s.rows[r.at].flags, r.flags) << r.label;
+    }
+    // A text edited in place shows what is typed and where the caret is; a
+    // binding waiting says so.
+    f.press({K::down, K::down, K::enter, K::erase});
+    menu_view_fill(f.m, "", "", s);
+    EXPECT_STREQ(s.rows[3].value, "Jo");
+    EXPECT_EQ(s.rows[3].caret, 2);
+    EXPECT_EQ(s.rows[3].flags, menu_row_selected | menu_row_editing);
+    f.press({K::enter, K::down, K::enter});
+    menu_view_fill(f.m, "", "", s);
+    EXPECT_STREQ(s.rows[4].value, "Press a key...");
+    EXPECT_EQ(s.rows[4].flags, menu_row_selected | menu_row_waiting);
+    menu_capture_done(f.m, false);
+
+    // The chooser's second page of three, marks above and below.
+    menu_go(f.m, 1);
+    f.press({K::page_down});
+    menu_view_fill(f.m, "", "", s);
+    EXPECT_STREQ(s.title, "List");
+    EXPECT_EQ(s.row_count, menu_rows);
+    EXPECT_STREQ(s.rows[0].label, "Entry 20");
+    EXPECT_TRUE(s.more_above && s.more_below);
+    EXPECT_STREQ(s.footer, "Page 2 of 3   (Page Up/Page Down)");
+    f.press({K::page_down});
+    menu_view_fill(f.m, "", "", s);
+    EXPECT_EQ(s.row_count, 5);
+    EXPECT_FALSE(s.more_below);
+
+    // A chooser of a choice's values is titled by the choice.
+    menu_back(f.m);
+    menu_page_at(f.m, 2).lists_choice = menu_page_at(f.m, 2).chooser = true;
+    menu_current_page(f.m).items[1].page = 2;
+    menu_current_page(f.m).cursor = 1;
+    f.press({K::enter});
+    ASSERT_EQ(menu_current(f.m), 2);
+    menu_view_fill(f.m, "", "", s);
+    EXPECT_STREQ(s.title, "Colour");
+    EXPECT_STREQ(s.rows[0].label, "Red");
 }

@@ -96,8 +96,8 @@ struct pages_fixture : ::testing::Test {
 TEST_F(pages_fixture, the_main_menu_reaches_every_mode)
 {
     EXPECT_EQ(labels_of(menu_page_id::main),
-              (std::vector<std::string>{"New Race", "Playback Race", "Time Trial", "Bike Setup", "Graphics/Sound Setup",
-                                        "Customize Controls", "Quit"}));
+              (std::vector<std::string>{"New Race", "Playback Race", "Points Series", "Time Trial", "Bike Setup",
+                                        "Graphics/Sound Setup", "Customize Controls", "Quit"}));
     choose("Quit");
     EXPECT_EQ(calls, (std::vector<std::string>{"quit"}));
 }
@@ -147,6 +147,37 @@ TEST_F(pages_fixture, playback_and_time_trial)
     choose("Time Trial");
     choose("Start");
     EXPECT_EQ(calls, (std::vector<std::string>{"play 1", "time trial"}));
+}
+
+TEST_F(pages_fixture, points_series_lists_the_series_and_runs_the_chosen_ones_items)
+{
+    char footer[160];
+    choose("Points Series");
+    ASSERT_EQ(menu_current(p->m), int(menu_page_id::series));
+    EXPECT_EQ(menu_current_page(p->m).items.count, 0u);
+    menu_current_page(p->m).footer(&*p, 0, footer, sizeof footer);
+    EXPECT_STREQ(footer, "No points series found.");
+    menu_press(p->m, K::back);
+
+    const char* series[2] = {"Spring Cup", "Desert Trophy"};
+    p->game.series_names = series;
+    p->game.series_count = 2;
+    p->game.enter_next_event = [](void* game, int s) { note(game, "enter " + std::to_string(s)); };
+    p->game.practice_next_event = [](void* game, int s) { note(game, "practice " + std::to_string(s)); };
+    p->game.reset_points = [](void* game, int s) { note(game, "reset " + std::to_string(s)); };
+    choose("Points Series");
+    choose("Desert Trophy");
+    ASSERT_EQ(menu_current(p->m), int(menu_page_id::series_event));
+    EXPECT_STREQ(menu_current_page(p->m).title, "Desert Trophy");
+    EXPECT_EQ(labels_of(menu_page_id::series_event),
+              (std::vector<std::string>{"Back to Points Series List", "Enter Next Event", "Practice Next Event",
+                                        "Reset Points"}));
+    choose("Reset Points");
+    choose("Practice Next Event");
+    choose("Enter Next Event");
+    choose("Back to Points Series List");
+    EXPECT_EQ(menu_current(p->m), int(menu_page_id::series));
+    EXPECT_EQ(calls, (std::vector<std::string>{"reset 1", "practice 1", "enter 1"}));
 }
 
 TEST_F(pages_fixture, the_bike_setup_pages_hold_every_setup_key)
