@@ -196,8 +196,10 @@ void menu_screen_draw(const menu_screen& s)
     for (int i = 0; i < s.row_count; i++)
         add_row(p, s.rows[i], menu_screen_first_row + float(i), l);
     float inner = l.panel_right - l.panel_left - 2;
-    float fs = fitting(s.footer, inner, small_scale);
-    p.add(centre - text_width(s.footer) * fs / 2, footer_top, fs, label_colour, s.footer);
+    // An empty list says so where its entries would be.
+    float fs = fitting(s.footer, inner, s.row_count ? small_scale : 1);
+    p.add(centre - text_width(s.footer) * fs / 2, s.row_count ? footer_top : menu_screen_first_row + 1, fs,
+          label_colour, s.footer);
     float ms = fitting(s.message, inner, small_scale);
     p.add(centre - text_width(s.message) * ms / 2, message_top, ms, value_colour, s.message);
     float hs = fitting(s.hint, inner, small_scale);
