@@ -181,11 +181,7 @@ bool build_playback(menu_pages& p)
     page.title = "Playback Race";
     bool ok = menu_add(page, menu_choice(c.playback_mode));
     ok = ok && menu_add(page, menu_link("Choose Demo", int(menu_page_id::demos)));
-    menu_page& demos = menu_page_at(p.m, int(menu_page_id::demos));
-    demos.title = "Choose Demo";
-    demos.chooser = true;
-    demos.opened = list_demos;
-    demos.footer = demos_footer;
+    build_chooser(p, menu_page_id::demos, "Choose Demo", list_demos, demos_footer);
     return ok;
 }
 
@@ -210,11 +206,7 @@ void series_list_footer(void* context, int, char* out, int size)
 
 bool build_series(menu_pages& p)
 {
-    menu_page& list = menu_page_at(p.m, int(menu_page_id::series));
-    list.title = "Points Series";
-    list.chooser = true;
-    list.opened = list_series;
-    list.footer = series_list_footer;
+    build_chooser(p, menu_page_id::series, "Points Series", list_series, series_list_footer);
     menu_page& page = menu_page_at(p.m, int(menu_page_id::series_event));
     page.title = "Points Series";
     page.footer = series_event_footer;
@@ -296,6 +288,16 @@ bool build_controls(menu_pages& p)
 }
 
 } // namespace
+
+menu_page& build_chooser(menu_pages& p, menu_page_id id, const char* title, menu_action opened, menu_label footer)
+{
+    menu_page& page = menu_page_at(p.m, int(id));
+    page.title = title;
+    page.chooser = true;
+    page.opened = opened;
+    page.footer = footer;
+    return page;
+}
 
 bool menu_pages_build(menu_pages& p, const menu_game& game)
 {

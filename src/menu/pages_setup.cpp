@@ -131,16 +131,6 @@ bool build_stability(menu_pages& p)
                        values_changed);
 }
 
-bool build_setups(menu_pages& p)
-{
-    menu_page& page = menu_page_at(p.m, int(menu_page_id::setups));
-    page.title = "Saved Setups";
-    page.chooser = true;
-    page.opened = list_saved;
-    page.footer = saved_footer;
-    return true;
-}
-
 menu_item from_list(choice_setting& s, menu_action changed)
 {
     menu_item item = menu_choice(s, changed);
@@ -171,5 +161,6 @@ bool build_bike_setup(menu_pages& p)
     ok = ok && menu_add(page, menu_action_item("Read Setup", read_setup));
     ok = ok && menu_add(page, menu_action_item("Write Setup", write_setup));
     ok = ok && menu_add(page, menu_link("Saved Setups", int(menu_page_id::setups)));
-    return ok && build_suspension(p) && build_stability(p) && build_setups(p);
+    build_chooser(p, menu_page_id::setups, "Saved Setups", list_saved, saved_footer);
+    return ok && build_suspension(p) && build_stability(p);
 }
