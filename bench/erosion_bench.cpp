@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "bike/bike.h"
@@ -26,7 +27,7 @@ struct bench_ground {
     {
         if (!terrain_create(t, size_shift, 1))
             abort();
-        surface_defaults(t.surfaces[0]);
+        surface_fallback(t.surfaces[0]); // grips as a texturelist's surface
         t.tile_count = 1;
         erode_record& e = t.surfaces[0].erode;
         e.depth = 2;
@@ -34,6 +35,13 @@ struct bench_ground {
         e.inner_depth = 0.5f;
         e.inner_radius = 1.25f;
         e.displacement = 3;
+        e.limit_count = 3;
+        const float limits[3][3] = {{0, 1, 1}, {1, 0.6f, 0.8f}, {2, 0, 0}};
+        for (int i = 0; i < 3; i++) {
+            e.limit_depth[i] = limits[i][0];
+            e.limit_value2[i] = limits[i][1];
+            e.limit_value3[i] = limits[i][2];
+        }
         treadmark_type& k = t.surfaces[0].treadmark_types[0];
         k.defined = 1;
         k.size = 7;
@@ -54,11 +62,18 @@ void apply_event(benchmark::State& state)
     erosion e;
     e.setting = 1024;
     int i = 0;
+    size_t bytes = size_t(g.t.samples_per_side) * size_t(g.t.samples_per_side) * sizeof(float);
     for (auto _ : state) {
         erode_event ev = {40 + float(i % 150), 40 + float((i * 7) % 150), 0.6f, -0.7f, 16};
         erosion_apply_event(e, g.t, ev);
-        i++;
+        // Every spot is dug a few times, then the ground is as loaded again.
+        if (++i % 4096 == 0) {
+            state.PauseTiming();
+            memcpy(g.t.heights, g.t.loaded_heights, bytes);
+            state.ResumeTiming();
+        }
     }
+    state.counters["changes_per_event"] = double(g.t.change_count) / double(state.iterations());
 }
 BENCHMARK(apply_event);
 
@@ -110,16 +125,18 @@ struct riding_world {
             if (!b || !bike_place_at_gate(*b, 60 + 40 * (i % 5), 300 + 80 * (i / 5), 0, rider_role::local))
                 abort();
             bike_apply_setup(*b, bike_setup{});
-            float controls[bike_input_count] = {};
-            controls[int(bike_input::throttle)] = 0.5f;
-            controls[int(bike_input::steer)] = 0.05f;
-            bike_set_controls(*b, controls);
         }
         for (int i = 0; i < 2 * tic_rate; i++)
             tic();
     }
     void tic()
     {
+        float controls[bike_input_count] = {};
+        controls[int(bike_input::throttle)] = 0.5f;
+        controls[int(bike_input::steer)] = 0.05f;
+        for (bike& b : w->bikes)
+            if (b.world)
+                bike_set_controls(b, controls);
         bikes_tic(*w);
         if (w->effects)
             (void)erosion_apply(e, g.t, nullptr, w->race_tic);
@@ -160,6 +177,7 @@ void ten_bikes_riding(benchmark::State& state)
     for (auto _ : state)
         rw.tic();
     state.counters["marks"] = double(rw.g.t.treadmarks_laid);
+
 }
 BENCHMARK(ten_bikes_riding)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
