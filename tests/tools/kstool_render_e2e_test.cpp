@@ -187,4 +187,39 @@ TEST(kstool_render_stock, every_stock_track_shows_textured_ground_under_the_sky)
     }
 }
 
+// kstool ride --render after wheelspin on the practice ground's loam: the
+// spray of roost shows in the middle of the picture, against the same spin
+// with the roost density set to nothing.
+TEST(kstool_ride_render, the_roost_of_a_spinning_wheel_shows_in_the_picture)
+{
+    temp_folder home, out;
+    write_file_text(home / "Kessrun/config", "ground_texture_dim_new=256x256\n");
+    write_file_text(out / "C", "0 0 1 1 0 0 0 0 0 0\n");
+    write_file_text(out / "S", "roost_density=0\n");
+    auto ride = [&](const std::string& file, std::vector<std::string> more) {
+        std::vector<std::string> args = {game_program("kstool"), "ride", "tracks/practice", "--x", "850", "--z",
+                                         "500", "--seconds", "2", "--controls", out / "C", "--every", "10000",
+                                         "--marks", "--render", out / file};
+        args.insert(args.end(), more.begin(), more.end());
+        return run_process(args, {"XDG_DATA_HOME=" + home.path, "SDL_VIDEODRIVER=offscreen", "KS_SEED=3"});
+    };
+    process_result thrown = ride("roost.png", {}), none = ride("none.png", {"--setup", out / "S"});
+    ASSERT_EQ(thrown.exit_code, 0) << thrown.err;
+    ASSERT_EQ(none.exit_code, 0) << none.err;
+    EXPECT_NE(none.out.find("roost_emitted 0 "), std::string::npos) << none.out;
+    picture a = read_picture(out / "roost.png"), b = read_picture(out / "none.png");
+    ASSERT_EQ(a.w, 960);
+    ASSERT_EQ(b.w, 960);
+    // The bike stands in the middle; its roost rises around and above it.
+    int changed = 0;
+    for (int y = 200; y < 440; y++)
+        for (int x = 300; x < 660; x++)
+            for (int k = 0; k < 3; k++)
+                if (std::abs(int(a.at(x, y)[k]) - int(b.at(x, y)[k])) > 12) {
+                    changed++;
+                    break;
+                }
+    EXPECT_GT(changed, 2000) << "pixels the roost covers";
+}
+
 } // namespace
