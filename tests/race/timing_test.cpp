@@ -188,7 +188,7 @@ TEST_F(race_fixture, cutting_penalty_and_final_standings)
     EXPECT_EQ(cutting_penalty(*r, t, 0), 13 * 128);
     EXPECT_EQ(cutting_penalty(*r, t, 1), 0);
     EXPECT_EQ(r->order[0].slot, 0); // equal positions: rider 0 got there first
-    table<running_order_entry> standings;
+    table<result_entry> standings;
     final_standings(*r, t, standings);
     EXPECT_EQ(standings[0].slot, 1); // the penalty puts it behind
     EXPECT_EQ(standings[1].slot, 0);

@@ -45,6 +45,9 @@ constexpr stock_item items[] = {
     {"tracks/practice/tilemap", stock_make_practice_tilemap, nullptr, false, false},
     {"tracks/practice/desc", stock_make_practice_desc, nullptr, false, false},
     {"tracks/practice/timing_gates", stock_make_practice_timing, nullptr, false, false},
+    {"tracks/practice/lines_novice", stock_make_practice_lines_novice, nullptr, false, false},
+    {"tracks/practice/lines_amateur", stock_make_practice_lines_amateur, nullptr, false, false},
+    {"tracks/practice/lines_expert", stock_make_practice_lines_expert, nullptr, false, false},
     {"startgate.shp", stock_make_startgate_shape, nullptr, false, false},
     {"generic_frame.shp", stock_make_frame_shape, nullptr, false, false},
     {"generic_fork_upper.shp", stock_make_fork_upper_shape, nullptr, false, false},
@@ -61,6 +64,9 @@ constexpr stock_item items[] = {
     {"tracks/copper_ridge/desc", stock_make_ridge_desc, nullptr, false, false},
     {"tracks/copper_ridge/lighting", stock_make_ridge_lighting, nullptr, false, false},
     {"tracks/copper_ridge/cameras", stock_make_ridge_cameras, nullptr, false, false},
+    {"tracks/copper_ridge/lines_novice", stock_make_ridge_lines_novice, nullptr, true, false},
+    {"tracks/copper_ridge/lines_amateur", stock_make_ridge_lines_amateur, nullptr, true, false},
+    {"tracks/copper_ridge/lines_expert", stock_make_ridge_lines_expert, nullptr, true, false},
     {"tracks/harbor_arena/terrain.hf", stock_make_arena_heights, "arena.saf", true, false},
     {"tracks/harbor_arena/tileinfo", stock_make_arena_tileinfo, "arena.saf", false, false},
     {"tracks/harbor_arena/tilemap", stock_make_arena_tilemap, "arena.saf", true, false},
@@ -68,6 +74,9 @@ constexpr stock_item items[] = {
     {"tracks/harbor_arena/desc", stock_make_arena_desc, "arena.saf", false, false},
     {"tracks/harbor_arena/lighting", stock_make_arena_lighting, "arena.saf", false, false},
     {"tracks/harbor_arena/cameras", stock_make_arena_cameras, "arena.saf", false, false},
+    {"tracks/harbor_arena/lines_novice", stock_make_arena_lines_novice, "arena.saf", true, false},
+    {"tracks/harbor_arena/lines_amateur", stock_make_arena_lines_amateur, "arena.saf", true, false},
+    {"tracks/harbor_arena/lines_expert", stock_make_arena_lines_expert, "arena.saf", true, false},
 };
 constexpr const char* archives[] = {"colors.saf", "arena.saf"};
 
