@@ -6,6 +6,7 @@
 #include <ctime>
 #include <cstdlib>
 
+#include "autopilot/pilots.h"
 #include "bike/world.h"
 #include "frame/demos.h"
 #include "platform/log.h"
@@ -51,8 +52,8 @@ uint32_t track_seed()
     return uint32_t(time(nullptr));
 }
 
-// Every bike's models and textures: the player's with the chosen skins, the
-// others with their model's own.
+// Every bike's models and textures: the player's with the chosen skins, a
+// robot's with its own, the others with their model's.
 void build_drawings(game& g)
 {
     const setup_settings& s = g.config.setup;
@@ -61,13 +62,35 @@ void build_drawings(game& g)
         if (!b)
             continue;
         bike_skins skins;
+        char robot[robot_skin_count][robot_skin_name_size];
         if (g.slots[slot].mode == slot_mode::local) {
             skins.rider = setup_skin_file(g.skins, s, skin_family::rider);
             skins.helmet = setup_skin_file(g.skins, s, skin_family::head);
             skins.bike = setup_skin_file(g.skins, s, skin_family::bike);
             skins.wheel = setup_skin_file(g.skins, s, skin_family::wheel);
+        } else if (g.slots[slot].mode == slot_mode::auto_pilot && g.robots) {
+            pilots_robot_skins(*g.robots, slot, robot);
+            skins.rider = robot[0];
+            skins.helmet = robot[1];
+            skins.bike = robot[2];
+            skins.wheel = robot[3];
         }
         bike_drawing_build(slot, *b->m, b->number, skins);
+    }
+}
+
+// Line-up rotation: the 160 gates of the set-up move n on, and the first 40
+// of the result become the start gates of the next race.
+void rotate_lineup(config_settings& c, int n)
+{
+    if (n <= 0)
+        return;
+    int before[start_gate_slots];
+    for (int gate = 0; gate < start_gate_slots; gate++)
+        before[gate] = c.slots[gate].index;
+    for (int gate = 0; gate < start_gate_slots; gate++) {
+        int from = ((gate - n) % slot_count + slot_count) % slot_count;
+        c.slots[gate].index = from < start_gate_slots ? before[from] : int(gate_setup::empty);
     }
 }
 
@@ -99,6 +122,7 @@ bool game_load_track(game& g, const char* name)
     rules.race_duration = g.rules.race_duration;
     rules.extra_laps = g.rules.extra_laps;
     rules.practice = g.rules.practice;
+    rules.skill = robot_skill(g.config.skill.index);
     if (!game_load_race(g, name, rules, &player, 1))
         return false;
     if (g.config.record.index == 1)
@@ -120,8 +144,13 @@ bool game_load_race(game& g, const char* name, const track_load_request& rules, 
     for (rider_slot& s : g.slots)
         s = rider_slot{};
     g.has_track = false;
-    mt19937 random;
-    mt19937_seed(random, track_seed());
+    // The random numbers of the load: the robots' order first (drawn when the
+    // robots were planned), then the gate drop; robots ride on with them.
+    static pilots fallback;
+    pilots& robots = g.robots ? *g.robots : fallback;
+    if (!g.load_prepared)
+        pilots_begin_load(robots, track_seed(), g.settings.practice, g.settings.verbosity);
+    g.load_prepared = false;
     // The loaded folder again keeps its ground and objects, and so the
     // textures and models they use: a new generation only for a track read
     // afresh.
@@ -136,17 +165,20 @@ bool game_load_race(game& g, const char* name, const track_load_request& rules, 
     }
     track_load_request request = rules;
     request.verbosity = g.settings.verbosity;
+    request.learn = g.settings.learn;
     if (g.gl)
         request.texture_memory = texture_memory;
     request.world = g.world;
     request.riders = riders;
     request.rider_count = count;
-    if (!track_load(*g.loaded, *g.race, folder, request, random)) {
+    if (!track_load(*g.loaded, *g.race, folder, request, robots.random)) {
         message_show("Can't load the track '%s'", name);
         game_unload_track(g);
         return false;
     }
-    g.rules = {request.race_duration, request.extra_laps, request.practice};
+    g.rules = {request.race_duration, request.extra_laps, request.practice, false};
+    if (g.robots)
+        pilots_start(*g.robots, *g.loaded, *g.race, *g.world);
     g.watched_slot = count > 0 ? riders[0].slot : 0;
     for (int k = count - 1; k >= 0; k--) {
         const rider_plan& r = riders[k];
@@ -177,10 +209,48 @@ bool game_load_race(game& g, const char* name, const track_load_request& rules, 
     return true;
 }
 
+bool game_start_race(game& g, const char* name)
+{
+    if (!g.world || !g.robots)
+        return false;
+    config_settings& c = g.config;
+    pilots_begin_load(*g.robots, track_seed(), g.settings.practice, g.settings.verbosity);
+    g.load_prepared = true;
+    bike_setup setup = setup_bike_values(c.setup);
+    static rider_plan plans[start_gate_slots];
+    int count = 0;
+    bool human = false;
+    for (int gate = 0; gate < start_gate_slots; gate++) {
+        int value = c.slots[gate].index;
+        // One player rides at this computer: a second "Human" gate stays empty.
+        if (value == int(gate_setup::human) && !human) {
+            plans[count++] = {gate, rider_role::local, choice_name(c.setup.bike), c.setup.number.text, &setup};
+            human = true;
+        } else if (value >= int(gate_setup::robot)) {
+            plans[count++] = pilots_plan_robot(*g.robots, gate, value);
+        }
+    }
+    track_load_request rules;
+    rules.race_duration = int32_t(c.minutes.value * 60 * tic_rate);
+    rules.extra_laps = int32_t(c.laps.value);
+    // Neither minutes nor laps: a race that never ends, timed like practice.
+    rules.practice = rules.race_duration == 0 && rules.extra_laps == 0;
+    rules.skill = robot_skill(c.skill.index);
+    if (!game_load_race(g, name, rules, plans, count))
+        return false;
+    g.rules.from_slots = true;
+    if (c.record.index == 1)
+        game_begin_recording(g);
+    rotate_lineup(c, g.settings.rotate_lineup);
+    return true;
+}
+
 bool game_restart_race(game& g)
 {
     if (!g.has_track || !g.loaded || !g.loaded->loaded)
         return false;
+    if (g.rules.from_slots)
+        return game_start_race(g, g.loaded->folder);
     return game_load_track(g, g.loaded->folder);
 }
 
@@ -194,10 +264,14 @@ void game_unload_track(game& g)
             bike_destroy(*s.bike);
         s = rider_slot{};
     }
+    if (g.robots)
+        pilots_stop(*g.robots);
     if (g.world)
         race_release_world(*g.world);
-    if (g.loaded)
+    if (g.loaded) {
+        track_remember_lines(*g.loaded);
         track_unload(*g.loaded);
+    }
     if (g.race)
         race_free(*g.race);
     g.has_track = false;
