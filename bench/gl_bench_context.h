@@ -11,16 +11,18 @@ struct gl_bench_context {
     host h;
     bool ready = false;
     int size = 0;
-    explicit gl_bench_context(int side) : size(side)
+    explicit gl_bench_context(int side) : gl_bench_context(side, side) {}
+    gl_bench_context(int width, int height) : size(width)
     {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         window_request r;
-        r.width = r.height = side;
+        r.width = width;
+        r.height = height;
         r.colour_bits = 24;
         r.depth_bits = 24;
         ready = sdl_host_create(h) && h.ops->window_open(h, r) && ksglInit(h) && ksglInitShaders();
         if (ready) {
-            ksglViewport(0, 0, side, side);
+            ksglViewport(0, 0, width, height);
             ksglPixelStorei(gl_pack_alignment, 1);
             ksglPixelStorei(gl_unpack_alignment, 1);
         }

@@ -12,14 +12,19 @@ namespace {
 
 // How a class of engine draws its curves: torque at 0 rpm as a share of the
 // peak, and engine braking relative to a 250 four-stroke.
+// Part models come per class of machine ("@" class "_frame.jm"): the minis,
+// the two-strokes, the 250 and 350 four-strokes and the 450s each share one
+// set, whatever their maker's graphics.
 struct engine_traits {
     const char* engine_class; // chooses the engine sound
     float low_rpm_share;
     float braking_scale;
+    const char* mesh_class;   // the family name of the part models
 };
 constexpr engine_traits engine_table[] = {
-    {"50", 0.30f, 0.2f},   {"125", 0.22f, 0.45f},  {"250", 0.25f, 0.7f},
-    {"250f", 0.26f, 1.0f}, {"450f", 0.30f, 1.2f},  {"450f", 0.33f, 1.4f},
+    {"50", 0.30f, 0.2f, "mini"},            {"125", 0.22f, 0.45f, "twostroke"},
+    {"250", 0.25f, 0.7f, "twostroke"},      {"250f", 0.26f, 1.0f, "fourstroke250"},
+    {"450f", 0.30f, 1.2f, "fourstroke250"}, {"450f", 0.33f, 1.4f, "fourstroke450"},
 };
 static_assert(std::size(engine_table) == size_t(engine_kind::count));
 
@@ -133,29 +138,34 @@ void fill_shared(bike_model& m)
     p.shin = 1.701f;
     set_pair(p.shoulders, 0.62f, 1.02f, -0.28f);
     set_pair(p.hips, 0.38f, -0.42f, 0.3f);
-    set_pair(p.knees, 0.52f, 0.15f, -0.72f);
-    set_pair(p.elbows, 0.86f, 0.52f, -0.86f);
+    // Elbows and knees where the limbs reach the grips and pegs at rest (the
+    // rider models' bones are centred on these points).
+    set_pair(p.knees, 0.605f, -1.467f, -0.485f);
+    set_pair(p.elbows, 1.149f, 0.294f, -0.336f);
     set3(p.head, 0, 1.62f, -0.32f);
     p.neck = 0.35f;
     p.spine = 1.44f;
 }
 
-void fill_files(bike_model& m, const char* family)
+void fill_files(bike_model& m, const char* family, const char* mesh_class)
 {
     auto family_file = [&](bike_file f, const char* part) {
         snprintf(m.files[int(f)], bike_file_name_size, "@%s%s", family, part);
     };
+    auto class_file = [&](bike_file f, const char* part) {
+        snprintf(m.files[int(f)], bike_file_name_size, "@%s%s", mesh_class, part);
+    };
     auto shared_file = [&](bike_file f, const char* name) {
         snprintf(m.files[int(f)], bike_file_name_size, "%s", name);
     };
-    family_file(bike_file::frame_model, "_frame.jm");
+    class_file(bike_file::frame_model, "_frame.jm");
     shared_file(bike_file::frame_shape, "@generic_frame.shp");
     family_file(bike_file::bike_texture, ".png");
-    family_file(bike_file::fork_upper_model, "_fork_upper.jm");
+    class_file(bike_file::fork_upper_model, "_fork_upper.jm");
     shared_file(bike_file::fork_upper_shape, "@generic_fork_upper.shp");
-    family_file(bike_file::fork_lower_model, "_fork_lower.jm");
+    class_file(bike_file::fork_lower_model, "_fork_lower.jm");
     shared_file(bike_file::fork_lower_shape, "@generic_fork_lower.shp");
-    family_file(bike_file::swingarm_model, "_swingarm.jm");
+    class_file(bike_file::swingarm_model, "_swingarm.jm");
     shared_file(bike_file::swingarm_shape, "@generic_swingarm.shp");
     shared_file(bike_file::front_wheel_model, "@front_wheel.jm");
     shared_file(bike_file::front_wheel_shape, "@front_wheel.shp");
@@ -168,8 +178,8 @@ void fill_files(bike_model& m, const char* family)
     shared_file(bike_file::rider_body_fp_model, "@rider_body_fp.jm");
     shared_file(bike_file::rider_shape, "@generic_rider.shp");
     shared_file(bike_file::rider_body_texture, "@rider_body.png");
-    family_file(bike_file::side_plates_model, "_side_plates.jm");
-    family_file(bike_file::front_plate_model, "_front_plate.jm");
+    class_file(bike_file::side_plates_model, "_side_plates.jm");
+    class_file(bike_file::front_plate_model, "_front_plate.jm");
     shared_file(bike_file::rider_plate_model, "@rider_plate.jm");
 }
 
@@ -202,7 +212,7 @@ void build_model(bike_model& m, const catalogue_row& r)
     m.shift_down_rpm = r.shift_down_rpm;
     m.shift_up_rpm = r.shift_up_rpm;
     m.max_rpm = r.max_rpm;
-    fill_files(m, r.family);
+    fill_files(m, r.family, e.mesh_class);
 }
 
 struct legacy_name {
@@ -277,10 +287,10 @@ int bike_model_gear_count(const bike_model& m)
 
 void bike_graphics_prefix(const bike_model& m, char out[bike_file_name_size])
 {
-    // The frame model is "@" family "_frame.jm"; skins are named family "-" ...
-    const char* model = m.files[int(bike_file::frame_model)] + 1;
-    size_t n = strlen(model) - strlen("_frame.jm");
-    snprintf(out, bike_file_name_size, "%.*s-", int(n), model);
+    // The bike texture is "@" family ".png"; skins are named family "-" ...
+    const char* texture = m.files[int(bike_file::bike_texture)] + 1;
+    size_t n = strlen(texture) - strlen(".png");
+    snprintf(out, bike_file_name_size, "%.*s-", int(n), texture);
 }
 
 const char* const bike_menu_order[bike_model_count] = {

@@ -50,6 +50,15 @@ struct rider_pose {
 };
 static_assert(sizeof(rider_pose) == 57 * sizeof(float));
 
+// The bones of the rider models, in the order of their weights: the torso
+// (about the middle of the hips), then each limb's two bones about the
+// shoulder, elbow, hip and knee points of the pose, left (-x) before right.
+enum class rider_bone : int {
+    torso, upper_arm_left, upper_arm_right, forearm_left, forearm_right, thigh_left, thigh_right, shin_left,
+    shin_right, count
+};
+constexpr int rider_bone_count = int(rider_bone::count);
+
 struct bike_model {
     char name[bike_name_size];
     char engine_class[bike_name_size]; // "50", "125", "250", "250f" or "450f": the engine sound

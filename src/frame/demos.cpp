@@ -9,6 +9,7 @@
 
 #include "bike/world.h"
 #include "content/content_file.h"
+#include "frame/sound.h"
 #include "frame/track_start.h"
 #include "frame/version.h"
 #include "platform/log.h"
@@ -134,6 +135,8 @@ bool game_play_demo(game& g, const char* name, playback_mode mode)
     for (int i = 0; i < ordinal; i++) {
         p.slot[i] = ordinal_slot[i];
         game_draw_replayed(g, ordinal_slot[i], p.rider[i]);
+        if (p.rider[i].graphics[0]) // the load gave every bike its model's sound already
+            game_sound_bike(g, ordinal_slot[i], p.rider[i].graphics);
         // A practice ride replays with its laps timed as they were ridden.
         g.race->riders[ordinal_slot[i]].local = request.practice;
     }

@@ -1,13 +1,17 @@
 #include "frame/game.h"
 
+#include <new>
+
 #include "autopilot/pilots.h"
 #include "bike/rider.h"
 #include "bike/world.h"
 #include "content/content_file.h"
 #include "frame/demos.h"
+#include "frame/sound.h"
 #include "frame/time_trial.h"
 #include "race/riders.h"
 #include "race/track.h"
+#include "render/hud.h"
 
 void game_init(game& g, host& h)
 {
@@ -17,6 +21,7 @@ void game_init(game& g, host& h)
         s = rider_slot{};
     g.history = static_cast<history_set*>(alloc_or_die(sizeof(history_set)));
     history_clear_all(*g.history);
+    g.sounds = new (alloc_or_die(sizeof(engine_sounds))) engine_sounds;
     demo_close_playback(g.player);
 }
 
@@ -34,6 +39,11 @@ void game_free(game& g)
     g.recorder.out = nullptr;
     free_tracked(g.history);
     g.history = nullptr;
+    if (g.sounds) {
+        engine_sound_free_all(*g.sounds);
+        free_tracked(g.sounds);
+    }
+    g.sounds = nullptr;
     table_free(g.demos);
     free_tracked(g.video_frame);
     g.video_frame = nullptr;
@@ -86,4 +96,6 @@ void game_tic_step(game& g)
     g.race_tic++;
     game_demo_tic(g);
     time_trial_tic(g);
+    if (g.world && hud_graph_on())
+        hud_sample_suspension(*g.world, g.watched_slot);
 }

@@ -13,7 +13,10 @@
 #include "race/track.h"
 #include "util/table.h"
 
+struct audio;
 struct bike;
+struct content_file;
+struct engine_sounds;
 struct physics_world;
 struct pilots;
 
@@ -154,6 +157,11 @@ struct game {
     history_set* history = nullptr; // every slot's snapshots, from game_init to game_free
     table<demo_entry> demos;        // the demo list, built at start-up
     time_trial_state trial;
+
+    audio* audio_out = nullptr;        // the sound output, none when silent
+    content_file* audio_file = nullptr; // --record-audio: each tic's fragment goes here
+    bool audio_failed = false;          // a write to it failed: the file is not kept
+    engine_sounds* sounds = nullptr;   // every slot's engine sound, from game_init to game_free
 
     tic_clock clock;
     int frames = 0;           // frames drawn

@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "frame/demos.h"
+#include "frame/screens.h"
 #include "frame/screenshot.h"
+#include "frame/sound.h"
 #include "frame/time_trial.h"
 #include "frame/track_start.h"
 #include "frame/version.h"
@@ -14,6 +16,7 @@
 #include "platform/log.h"
 #include "platform/stop_signal.h"
 #include "race/riders.h"
+#include "render/hud.h"
 #include "render/ksgl.h"
 #include "render/texture.h"
 
@@ -189,8 +192,9 @@ void draw_frame(game& g, int width, int height)
     if (!g.gl)
         return;
     texture_update_animations(g.race_tic);
-    ksglViewport(0, 0, width, height);
+    screens_set_view(g, width, height);
     ksglClear(gl_color_buffer_bit | gl_depth_buffer_bit);
+    screens_draw(g);
 }
 
 // --record-video: the frame as a binary PPM on standard output, top row first.
@@ -260,6 +264,7 @@ int main_loop_tics(game& g, double dt, int64_t now_us)
         hand_controls_to_watched(g);
         if (!g.paused && g.view != view_mode::no_track)
             g.tic_step(g);
+        game_sound_tic(g);
         tics++;
     }
     return tics;
@@ -291,9 +296,11 @@ bool main_loop_frame(game& g)
     if (!h.ops->window_swap(h))
         return false;
     g.frames++;
+    game_sound_frame(g);
 
     double dt = main_loop_wait(g);
     record_frame_time(g.clock, dt);
+    hud_note_frame_step(dt);
     g.clock.loop_time += dt;
     g.cursor[0] = axis_read(g.cursor_x);
     g.cursor[1] = axis_read(g.cursor_y);

@@ -17,6 +17,8 @@
 #include "frame/track_start.h"
 #include "frame/game.h"
 #include "frame/main_loop.h"
+#include "frame/screens.h"
+#include "frame/sound.h"
 #include "frame/version.h"
 #include "platform/alloc.h"
 #include "platform/log.h"
@@ -118,6 +120,7 @@ int shutdown(game& g, shutdown_from from)
     if (from == shutdown_from::start) {
         log_printf("Deallocating bikes\n");
         bike_drawings_release_all();
+        game_sound_release_all(g);
         for (rider_slot& s : g.slots) {
             if (s.bike)
                 bike_destroy(*s.bike);
@@ -141,6 +144,7 @@ int shutdown(game& g, shutdown_from from)
         controls_unbind_all(g.controls);
     }
     log_printf("Closing audio\n");
+    game_sound_close(g); // the output, the recording file, then the sound banks
     log_printf("Writing config files\n");
     (void)write_config(g.config);
     log_printf("Freeing memory (2)\n");
@@ -156,6 +160,7 @@ int shutdown(game& g, shutdown_from from)
     if (g.gl)
         model_cleanup(true);
     shape_cache_free();
+    screens_stop(g);
     if (g.gl)
         ksglShutdown();
     h.ops->window_close(h);
@@ -182,6 +187,20 @@ void take_configured_settings(game& g)
     if (c.ground_detail.value > 0)
         g.settings.detail = 0.125 / c.ground_detail.value;
     messages().visible_limit = c.message_lines;
+    g.settings.draw_fps = c.draw_fps;
+    g.settings.draw_time = c.draw_time;
+    g.settings.draw_ping = c.draw_ping;
+    g.settings.draw_speed = c.draw_speed;
+}
+
+// The HUD switches of the command line are the configuration keys of the
+// same names: what the options set is drawn, toggled and written back.
+void take_hud_switches(game& g)
+{
+    g.config.draw_fps = g.settings.draw_fps;
+    g.config.draw_time = g.settings.draw_time;
+    g.config.draw_ping = g.settings.draw_ping;
+    g.config.draw_speed = g.settings.draw_speed;
 }
 
 } // namespace
@@ -233,6 +252,7 @@ int frame_main(int argc, const char* const* argv, host& h)
         fputs(error, stderr);
         return 1;
     }
+    take_hud_switches(g);
     if (g.settings.open_home) {
         if (!open_home_folder())
             fputs("Can't open the home folder\n", stderr);
@@ -319,6 +339,7 @@ int frame_main(int argc, const char* const* argv, host& h)
     if (!setup_skins_build(g.skins, g.config.setup))
         log_printf("Can't build the skin lists\n");
     setup_skins_resolve(g.config.setup);
+    game_sound_open(g);
 
     if (!wait_for_window(g))
         return shutdown(g, shutdown_from::start);
@@ -328,6 +349,7 @@ int frame_main(int argc, const char* const* argv, host& h)
         ksglPixelStorei(gl_pack_alignment, 1);
         ksglPixelStorei(gl_unpack_alignment, 1);
     }
+    screens_start(g);
 
     if (!axis_open(h, "cursor-x", g.cursor_x) || !axis_open(h, "cursor-y", g.cursor_y))
         log_printf("Can't open the mouse axes\n");

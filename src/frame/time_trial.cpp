@@ -6,6 +6,7 @@
 #include "bike/world.h"
 #include "content/content_file.h"
 #include "frame/demos.h"
+#include "frame/sound.h"
 #include "frame/track_start.h"
 #include "frame/version.h"
 #include "platform/log.h"
@@ -69,6 +70,7 @@ void remove_ghosts(game& g)
     time_trial_state& trial = g.trial;
     for (int k = 0; k < trial.ghost_count; k++) {
         int slot = trial.ghost_first + k;
+        game_sound_release(g, slot);
         if (g.slots[slot].bike)
             bike_destroy(*g.slots[slot].bike);
         if (g.gl)
@@ -112,6 +114,7 @@ void load_ghosts(game& g, int player)
         (void)bike_place_at_gate(*b, x, z, angle, rider_role::replayed);
         g.slots[slot] = rider_slot{b, slot_mode::replayed, {}};
         game_draw_replayed(g, slot, r);
+        game_sound_bike(g, slot, r.graphics);
         history_clear_slot(*g.history, slot);
         rider_set_present(*g.race, slot, true);
         timing_set_position(*g.race, slot, line);

@@ -9,6 +9,7 @@
 #include "autopilot/pilots.h"
 #include "bike/world.h"
 #include "frame/demos.h"
+#include "frame/sound.h"
 #include "platform/log.h"
 #include "platform/messages.h"
 #include "race/riders.h"
@@ -141,6 +142,7 @@ bool game_load_race(game& g, const char* name, const track_load_request& rules, 
     char folder[track_folder_size];
     snprintf(folder, sizeof folder, "%s", find_folder(g, name));
     // The load frees every bike before it makes the riders' anew.
+    game_sound_release_all(g);
     for (rider_slot& s : g.slots)
         s = rider_slot{};
     g.has_track = false;
@@ -197,8 +199,11 @@ bool game_load_race(game& g, const char* name, const track_load_request& rules, 
     g.race_tic = 0;
     g.drop_tic = g.race->drop_tic;
     g.has_track = true;
+    game_sound_all_bikes(g);
     if (g.gl) {
         build_drawings(g);
+        if (g.loaded->map[0])
+            (void)texture_load(g.loaded->map); // the HUD's map, counted with the track's textures
         // What the new track did not ask for goes.
         if (fresh) {
             texture_cleanup(false);
@@ -259,6 +264,7 @@ void game_unload_track(game& g)
     game_end_demos(g);
     if (g.gl)
         bike_drawings_release_all();
+    game_sound_release_all(g);
     for (rider_slot& s : g.slots) {
         if (s.bike)
             bike_destroy(*s.bike);

@@ -1,5 +1,5 @@
 // What the game expects of the operating system: a clock, sleeping, one window
-// with a GL context, time-stamped input events, a message box. Two hosts
+// with a GL context, time-stamped input events, a message box, a sound device. Two hosts
 // implement it: platform/sdl for the real program and platform/null for tests
 // and tools (no window system, a clock the caller drives).
 #pragma once
@@ -23,6 +23,7 @@ struct window_request {
 };
 
 struct host;
+struct audio_driver;
 
 // One table per host kind; every entry is required.
 struct host_ops {
@@ -45,6 +46,9 @@ struct host_ops {
     void (*window_set_mode)(host& h, int width, int height, bool fullscreen);
     // The window system's name of a scan code (0..511), "" when it has none.
     const char* (*key_system_name)(host& h, int scan);
+    // The driver of the host's sound device (its voices mixed in software on
+    // the device's own thread); nullptr for a host without sound.
+    const audio_driver* (*audio_device)(host& h);
 };
 
 struct host {

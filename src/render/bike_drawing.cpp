@@ -6,6 +6,7 @@
 #include "platform/messages.h"
 #include "render/ksgl.h"
 #include "render/model.h"
+#include "render/plate.h"
 #include "render/texture.h"
 
 namespace {
@@ -96,10 +97,12 @@ gl_uint load_group(bike_drawing& d, const bike_model& m, const part_group& g, co
     gl_uint texture = texture_or_none(skin);
     const char* first = m.files[int(g.files[0])];
     const model* first_model = texture ? load_variant(first, variant, skin) : nullptr;
+    bool asked_plain = texture && !variant[0]; // and was told when it is missing
     bool plain = !texture || !first_model;
     if (plain) {
         texture = texture_or_none(m.files[int(g.default_texture)]);
-        first_model = load_plain(first);
+        if (!asked_plain)
+            first_model = load_plain(first);
     }
     d.parts[int(g.parts[0])] = first_model;
     for (int i = 1; i < g.count; i++) {
@@ -156,6 +159,8 @@ void bike_drawing_build(int slot, const bike_model& m, const char* number, const
     d.parts[int(p::rider_plate)] = load_plain(m.files[int(f::rider_plate_model)]);
     bike_plate_colours(texture_info(d.bike_texture), d.plate_background, d.plate_foreground);
     snprintf(d.number, sizeof d.number, "%s", number ? number : "");
+    d.number_texture = number_plate_render(d.number, number_texture_side, number_texture_side, d.plate_background,
+                                           d.plate_foreground);
     d.built = true;
 }
 

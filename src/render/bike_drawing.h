@@ -43,9 +43,11 @@ struct bike_drawing {
     gl_uint bike_texture = 0, wheel_texture = 0, rider_texture = 0, head_texture = 0;
     float plate_background[3] = {1, 1, 1}; // number plate colours, 0..1
     float plate_foreground[3] = {0, 0, 0};
-    gl_uint number_texture = 0;            // owned: the rider's number on its plate colours; 0 none yet
+    gl_uint number_texture = 0;            // owned: the plates' picture with the number
     char number[8] = "";
 };
+
+constexpr int number_texture_side = 128; // pixels of the plates' picture
 
 constexpr int bike_drawing_slots = 160;
 

@@ -9,6 +9,7 @@ struct frame_stats {
     int model_vertices = 0;
     int ground_triangles = 0;
     int billboards = 0;
+    int decals = 0;
 };
 
 frame_stats& render_frame_stats();

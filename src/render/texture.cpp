@@ -100,7 +100,7 @@ gl_uint load_link(const char* name, content_file* f, bool forced_off)
 gl_uint load_image(const char* name, texture_format format, texture_image& image, bool forced_off)
 {
     uint32_t flags = texture_name_flags(name);
-    if (format == texture_format::png &&
+    if (format == texture_format::png && texture_can_compress() &&
         ((textures.compression == 1 && image.info && strstr(image.info, "[compress]")) || textures.compression == 2))
         flags |= texture_compress;
     image_pixels& chain = image.chain;

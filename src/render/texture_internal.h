@@ -85,6 +85,9 @@ int32_t texture_automatic_top(const image_pixels& chain, int32_t top);
 // given) and builds its chain.
 [[nodiscard]] bool texture_finish_base(const char* name, texture_image& image, bool warn, bool max_alpha);
 
+// OpenGL ES has no generic compressed format (a compressed request there
+// gives a black texture): compression is a saving of desktop contexts only.
+bool texture_can_compress();
 // Uploads levels top.. of a chain into a new texture; bytes gets what it
 // occupies. 0 when the GL gives no texture.
 gl_uint texture_upload_chain(const image_pixels& chain, int32_t top, uint32_t flags, uint32_t& bytes);

@@ -20,14 +20,6 @@ void end_work()
     ksglActiveTexture(gl_texture0);
 }
 
-// OpenGL ES has no generic compressed format (a compressed request there
-// gives a black texture), so compression is a desktop-only saving.
-bool can_compress()
-{
-    const ksgl_info& info = ksglInfo();
-    return info.major > 1 && !info.es;
-}
-
 // Wrapping, then the filters: trilinear, or plain linear without mipmaps;
 // a GL that refuses clamping to the edge gets nearest filtering instead.
 void set_sampling(uint32_t flags)
@@ -57,6 +49,12 @@ uint32_t level_bytes(int32_t w, int32_t h, int32_t channels, int level, bool com
 
 } // namespace
 
+bool texture_can_compress()
+{
+    const ksgl_info& info = ksglInfo();
+    return info.major > 1 && !info.es;
+}
+
 gl_uint texture_upload_chain(const image_pixels& chain, int32_t top, uint32_t flags, uint32_t& bytes)
 {
     bytes = 0;
@@ -68,7 +66,7 @@ gl_uint texture_upload_chain(const image_pixels& chain, int32_t top, uint32_t fl
     ksglPixelStorei(gl_unpack_alignment, 1);
     set_sampling(flags);
     gl_enum format = chain.channels == 4 ? gl_rgba : gl_rgb;
-    bool compressed = (flags & texture_compress) && can_compress();
+    bool compressed = flags & texture_compress;
     int internal = int(compressed ? (chain.channels == 4 ? gl_compressed_rgba : gl_compressed_rgb) : format);
     int32_t levels = image_level_count(chain.width, chain.height);
     int32_t last = flags & texture_no_mipmaps ? top : levels - 1;

@@ -50,12 +50,12 @@ TEST(catalogue, yz250f_2017_as_quoted)
                                       4.6875f},
                   "shift_down_rpm onwards");
     const char* files[] = {
-        "@yz250fv2014_frame.jm", "@generic_frame.shp", "@yz250fv2014.png", "@yz250fv2014_fork_upper.jm",
-        "@generic_fork_upper.shp", "@yz250fv2014_fork_lower.jm", "@generic_fork_lower.shp",
-        "@yz250fv2014_swingarm.jm", "@generic_swingarm.shp", "@front_wheel.jm", "@front_wheel.shp",
+        "@fourstroke250_frame.jm", "@generic_frame.shp", "@yz250fv2014.png", "@fourstroke250_fork_upper.jm",
+        "@generic_fork_upper.shp", "@fourstroke250_fork_lower.jm", "@generic_fork_lower.shp",
+        "@fourstroke250_swingarm.jm", "@generic_swingarm.shp", "@front_wheel.jm", "@front_wheel.shp",
         "@rear_wheel.jm", "@rear_wheel.shp", "@wheels.png", "@rider_head.jm", "@rider_head.png", "@rider_body.jm",
-        "@rider_body_fp.jm", "@generic_rider.shp", "@rider_body.png", "@yz250fv2014_side_plates.jm",
-        "@yz250fv2014_front_plate.jm", "@rider_plate.jm"};
+        "@rider_body_fp.jm", "@generic_rider.shp", "@rider_body.png", "@fourstroke250_side_plates.jm",
+        "@fourstroke250_front_plate.jm", "@rider_plate.jm"};
     for (int i = 0; i < bike_file_count; i++)
         EXPECT_STREQ(m.files[i], files[i]);
     expect_floats(&m.pose.hands[0][0], {-0.556f, 0.580375f, -0.654514f, 0.556f, 0.580375f, -0.654514f, -1.097f,
@@ -118,7 +118,12 @@ TEST(catalogue, telling_rows)
     for (int i = 0; i < 3; i++)
         EXPECT_STREQ(bike_catalogue()[i].name, order[i]);
     EXPECT_STREQ(bike_catalogue()[79].name, "rs50yz");
-    EXPECT_STREQ(model("rs50kx").files[0], "@cr125_frame.jm"); // the 50s reuse the cr125 files
+    // Part models come per class; the 50s wear the cr125's graphics.
+    EXPECT_STREQ(model("rs50kx").files[0], "@mini_frame.jm");
+    EXPECT_STREQ(model("rs50kx").files[2], "@cr125.png");
+    EXPECT_STREQ(model("cr250(2007)").files[0], "@twostroke_frame.jm");
+    EXPECT_STREQ(model("350sxf(2013)").files[0], "@fourstroke250_frame.jm");
+    EXPECT_STREQ(model("450sxf(2013)").files[0], "@fourstroke450_frame.jm");
 }
 
 TEST(catalogue, every_model_is_sane_and_shares_the_chassis)

@@ -283,4 +283,55 @@ TEST_F(ride_tool, a_dropped_bike_comes_to_rest_on_the_practice_ground)
     EXPECT_LT(most, 0.333); // never the whole tube
 }
 
+// Wide open through the gears with the engine recorded: kstool audio hears a
+// pitch that follows the firing rate (rpm / 120 for a four-stroke, rpm / 60
+// for a two-stroke) through every gear.
+TEST_F(ride_tool, the_recorded_engine_s_pitch_follows_the_rpm_through_the_gears)
+{
+    std::string controls = file("open.ctl", "0 0 1 0 0 0 0 0 0 0\n");
+    for (auto [model, factor] : {std::pair{"yz250f(2017)", 0.5}, std::pair{"cr125", 1.0}}) {
+        std::string sound = home / "engine.raw";
+        std::vector<row> rows = ride({"--bike", model, "--controls", controls, "--seconds", "8", "--record-audio", sound});
+        ASSERT_EQ(read_file_text(sound).size(), 8u * 128 * 1380) << model;
+        process_result heard = kstool({"audio", sound});
+        ASSERT_EQ(heard.exit_code, 0) << heard.err;
+        std::istringstream lines(heard.out);
+        double t, rms, f0;
+        int windows = 0, tracked = 0, gears_heard = 0, last_gear = 0;
+        std::string line;
+        while (std::getline(lines, line)) {
+            ASSERT_EQ(sscanf(line.c_str(), "%lf %lf %lf", &t, &rms, &f0), 3) << line;
+            // What was played then was made 0.1 s before.
+            size_t tic = size_t(std::lround((t + 0.125 - 0.1) * 128));
+            if (tic >= rows.size() || t < 0.5)
+                continue;
+            double expected = factor * rows[tic].rpm / 60;
+            if (expected < 45)
+                continue;
+            windows++;
+            EXPECT_GT(rms, 0.02) << model << " at " << t;
+            if (std::fabs(f0 - expected) <= 0.1 * expected) {
+                tracked++;
+                if (rows[tic].gear != last_gear)
+                    gears_heard++;
+                last_gear = rows[tic].gear;
+            }
+        }
+        EXPECT_GE(tracked, windows * 8 / 10) << model << ": " << tracked << " of " << windows;
+        EXPECT_GE(gears_heard, 3) << model;
+    }
+    process_result missing = kstool({"audio", home / "none.raw"});
+    EXPECT_EQ(missing.exit_code, 1);
+    EXPECT_NE(missing.err.find("kstool audio: can't open"), std::string::npos) << missing.err;
+    EXPECT_EQ(kstool({"audio", "--window", "0", home / "none.raw"}).exit_code, 1);
+    // Another pipe, as the console's command sets one, changes the sound, not its pitch.
+    std::string piped = home / "piped.raw";
+    process_result r = kstool({"ride", "tracks/practice", "--x", "400", "--z", "720", "--controls", controls,
+                               "--seconds", "2", "--record-audio", piped, "--pipe", "4 0.5 -0.7"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.err.find("Pipe updated"), std::string::npos);
+    EXPECT_NE(read_file_text(piped), read_file_text(home / "engine.raw").substr(0, 2 * 128 * 1380));
+    EXPECT_EQ(kstool({"ride", "tracks/practice", "--pipe", "4"}).exit_code, 1); // nothing recorded to pipe
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 // through start-up, the main loop and shutdown on SDL's offscreen driver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -16,8 +17,9 @@ struct kessrun_run : ::testing::Test {
     temp_folder home;
     std::vector<std::string> env()
     {
+        // SDL's silent driver: no run touches the machine's own sound.
         return {"XDG_DATA_HOME=" + home.path, "KS_HOME=" KS_GAME_DIR, "SDL_VIDEODRIVER=offscreen",
-                "VELT_LOGFILE=", "VELT_LOGFILE_FLAGS=", "DISPLAY="};
+                "SDL_AUDIODRIVER=dummy", "VELT_LOGFILE=", "VELT_LOGFILE_FLAGS=", "VELT_OPTIONS=", "DISPLAY="};
     }
     process_result run(std::vector<std::string> args)
     {
@@ -201,6 +203,58 @@ TEST_F(kessrun_run, a_demo_named_on_the_command_line_plays_on_its_track)
     log = log_text();
     EXPECT_NE(log.find("Can't play the demo '" + home / "notes.txt" + "'"), std::string::npos) << log;
     EXPECT_NE(log.find("] Loading bikes\n"), std::string::npos) << "the configured track instead";
+}
+
+// The sound: a device (SDL's disk driver writes what it plays to a file),
+// --record-audio's tic-by-tic file, --nosound, and a machine without sound.
+TEST_F(kessrun_run, the_engine_is_heard_on_the_device_recorded_tic_by_tic_or_not_at_all)
+{
+    std::string played = home / "played.raw";
+    std::vector<std::string> device = env();
+    device.push_back("SDL_AUDIODRIVER=disk");
+    device.push_back("SDL_DISKAUDIOFILE=" + played);
+    process_result r = run_process({game_program("kessrun"), "--track", "tracks/practice", "--no-menu",
+                                    "--quit-after", "2"}, device);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::string log = log_text();
+    EXPECT_NE(log.find("] Opening waveOut audio...\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("] Audio opened!\n"), std::string::npos) << log;
+    std::string bytes = read_file_text(played);
+    ASSERT_GT(bytes.size(), 10000u);
+    // An idling four-stroke: a thump every firing, quiet between.
+    size_t sounding = std::count_if(bytes.begin(), bytes.end(), [](char c) { return uint8_t(c) != 128; });
+    int loudest = 0;
+    for (char c : bytes)
+        loudest = std::max(loudest, std::abs(int(uint8_t(c)) - 128));
+    EXPECT_GT(sounding, bytes.size() / 10) << "the idling engine is heard";
+    EXPECT_GT(loudest, 10);
+
+    // 60 frames a second for a second: 1380 bytes (690 samples of 16 bits) for
+    // each of its 128 tics (one more when the frames' sum lands a hair past 1).
+    std::string recorded = home / "ride.raw";
+    r = run({"--track", "tracks/practice", "--no-menu", "--lock-fps", "60", "--quit-after", "1", "--record-audio",
+             recorded});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::string samples = read_file_text(recorded);
+    EXPECT_EQ(samples.size() % 1380, 0u);
+    EXPECT_NEAR(double(samples.size() / 1380), 128, 1);
+    EXPECT_NE(samples.find_first_not_of('\0'), std::string::npos);
+    EXPECT_NE(log_text().find("] Opening readback audio...\n"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(recorded + ".part"));
+
+    std::filesystem::remove(played);
+    r = run_process({game_program("kessrun"), "--nosound", "--track", "tracks/practice", "--quit-after", "0.5"},
+                    device);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(log_text().find("Audio"), std::string::npos) << log_text();
+    EXPECT_FALSE(std::filesystem::exists(played));
+
+    // A machine without sound runs silent.
+    std::vector<std::string> none = env();
+    none.push_back("SDL_AUDIODRIVER=no_such_driver");
+    r = run_process({game_program("kessrun"), "--track", "tracks/practice", "--quit-after", "0.5"}, none);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(log_text().find("] No audio device\n"), std::string::npos) << log_text();
 }
 
 } // namespace

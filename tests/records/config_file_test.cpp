@@ -159,7 +159,7 @@ TEST(kstool_bike, models_fallbacks_and_the_list)
           "\nshock_spring_min 2217.4978\nshock_spring_max 4905.3735\n", "\nfork_hs_compression 60\n",
           "\nlinkage_slope_end 0.607049\n", "\nrider_offset_min -0.666667\n", "\nprimary_ratio 3.35294\n",
           "\ngear_ratio 2.14286 1.75 1.44444 1.22222 1.04167 -1\n", "\nmax_rpm 13250\n",
-          "\nfile00 @yz250fv2014_frame.jm\n", "\nroll_damping 60\n", "\nfront_brake Antilock\n",
+          "\nfile00 @fourstroke250_frame.jm\n", "\nroll_damping 60\n", "\nfront_brake Antilock\n",
           "\nstop_wheelies Front Only\n", "\nshock_compression_adjustment 1600\n", "\nrider_zdamping 0.75\n"})
         EXPECT_NE(quoted.out.find(line), std::string::npos) << line;
     // One value per line wherever the catalogue or the setup names the value.

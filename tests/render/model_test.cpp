@@ -219,6 +219,22 @@ TEST_F(model_reader, the_lit_pass_stops_at_the_environment_submesh_and_the_env_p
     model_set_reflections(true);
 }
 
+TEST_F(model_reader, the_wire_pass_draws_every_edge_of_the_coarsest_level)
+{
+    put("post.jm", triangle("JM1\n32 1 1 1 1 3 1") + triangle("16 1 1 1 1 3 1"));
+    put("post_lod2.jm", triangle("JM1\n32 1 1 1 1 3 1"));
+    const model* m = model_load("@post.jm");
+    ASSERT_NE(m, nullptr);
+    ksglUseProgram(ksgl_unlit);
+    recorder.calls.clear();
+    model_draw_wire(m);
+    ksglExecute();
+    std::vector<gl_call> lines = recorded("DrawArrays");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].args[0], double(gl_lines));
+    EXPECT_EQ(lines[0].args[2], 6); // one triangle: three edges of two vertices
+}
+
 TEST_F(model_reader, exports_for_the_ray_tracer)
 {
     put("two.jm", triangle("JM1\n32 1 1 1 1 3 1") + triangle("16 1 1 1 1 3 1"));

@@ -76,3 +76,69 @@ TEST_F(kessrun_gl, a_context_older_than_3_1_shuts_down_normally)
 }
 
 } // namespace
+
+namespace {
+
+struct ppm_frame {
+    int width = 0, height = 0;
+    std::string rgb;
+};
+
+// The last frame of a --record-video stream.
+ppm_frame last_frame(const std::string& out)
+{
+    ppm_frame f;
+    size_t at = out.rfind("P6\n");
+    if (at == std::string::npos || sscanf(out.c_str() + at, "P6\n%d %d\n255\n", &f.width, &f.height) != 2)
+        return f;
+    size_t size = size_t(f.width) * size_t(f.height) * 3;
+    if (out.size() >= size)
+        f.rgb = out.substr(out.size() - size);
+    return f;
+}
+
+TEST_F(kessrun_gl, recorded_frames_show_the_hud_and_its_switches)
+{
+    // No message lines, which a line above them would move down.
+    write_file_text(home / "Kessrun/config", "video_mode=Windowed\nmessage_lines=0\n");
+    auto record = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = {"--nosound", "--width", "160", "--height", "120", "--record-video",
+                                         "--lock-fps", "10", "--quit-after", "0.2", "--no-menu"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        process_result r = run(args);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        return last_frame(r.out);
+    };
+    ppm_frame plain = record({"--track", "tracks/practice", "--draw-time", "0"});
+    ppm_frame timed = record({"--track", "tracks/practice", "--draw-time", "1"});
+    ASSERT_EQ(plain.rgb.size(), size_t(160 * 120 * 3));
+    ASSERT_EQ(timed.rgb.size(), plain.rgb.size());
+    // The time line is the text column's first line: the top 1/50 of the
+    // screen, at its left.
+    int differing = 0;
+    for (int y = 0; y < 120; y++)
+        for (int x = 0; x < 160; x++) {
+            size_t i = (size_t(y) * 160 + size_t(x)) * 3;
+            if (plain.rgb.compare(i, 3, timed.rgb, i, 3) != 0) {
+                differing++;
+                EXPECT_LE(y, 120 / 50 + 1) << x << "," << y;
+                EXPECT_LT(x, 80) << x << "," << y;
+            }
+        }
+    EXPECT_GT(differing, 0);
+    // The gauges: the tachometer's dial covers the bottom-right corner, 2 x 0.2334 H
+    // across, where nothing but the clear colour was.
+    int dial = 0;
+    const std::string clear = plain.rgb.substr((30 * 160 + 100) * 3, 3); // open sky, nothing drawn there
+    for (int y = 120 - 24; y < 120; y++)
+        for (int x = 160 - 24; x < 160; x++)
+            dial += plain.rgb.compare((size_t(y) * 160 + size_t(x)) * 3, 3, clear) != 0;
+    EXPECT_GT(dial, 24 * 24 / 2);
+    // Without a track the title fills the screen.
+    ppm_frame title = record({"--connect", "127.0.0.1"});
+    ASSERT_EQ(title.rgb.size(), plain.rgb.size());
+    size_t middle = (size_t(60) * 160 + 80) * 3;
+    EXPECT_NE(title.rgb.compare(middle, 3, plain.rgb, middle, 3), 0);
+}
+
+} // namespace

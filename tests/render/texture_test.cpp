@@ -212,7 +212,7 @@ TEST_F(texture_loader, compression_follows_the_mode_and_the_info_tag_but_never_o
     ksglInitWithTable(gl_recorder_table());
     texture_set_compression(2);
     EXPECT_EQ(first_upload("@plain.png")[3], double(gl_rgb));
-    EXPECT_EQ(details("@plain.png").flags, texture_compress);
+    EXPECT_EQ(details("@plain.png").flags, 0u);
 }
 
 // An animated sequence: 2 steps, 2 frames, 3 tics a step, looping.

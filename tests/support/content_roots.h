@@ -17,3 +17,9 @@ struct content_roots_test : ::testing::Test {
     std::string home_file(const std::string& name) const { return home / ("Kessrun/" + name); }
     std::string joined() const;          // every message, each followed by '|'
 };
+
+// The build's game folder (the stock content) as the second data root, a
+// fresh home folder as the first, and the file index built over them, for
+// tests of what the build made. stop_using_content forgets them again.
+void use_stock_content();
+void stop_using_content();

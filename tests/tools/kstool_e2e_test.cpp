@@ -47,7 +47,8 @@ std::string scrambled(std::string bytes)
 
 TEST_F(kstool_run, every_command_explains_itself)
 {
-    for (const char* command : {"ls", "cat", "pack", "unpack", "stock", "image", "scramble", "texture", "model"}) {
+    for (const char* command :
+         {"ls", "cat", "pack", "unpack", "stock", "image", "scramble", "texture", "model", "font", "plate"}) {
         process_result r = run({command, "--help"});
         EXPECT_EQ(r.exit_code, 0) << command;
         EXPECT_EQ(r.out.rfind(std::string("usage: kstool ") + command, 0), 0u) << r.out;
@@ -234,6 +235,39 @@ TEST_F(kstool_run, texture_shows_what_the_loader_made_and_refuses_broken_files_i
     expect_refused(run({"texture", "pics/odd.seq"}), "Depth mismatch reading .seq", "RGB and RGBA frames");
     expect_refused(run({"texture", "pics/none.png"}), "Can't open texture \"@pics/none.png\"", "missing");
     expect_refused(run({"texture", "pics/wall-hrepeat.png", "--detail", "11"}), "--detail takes 0 to 10", "detail");
+}
+
+TEST_F(kstool_run, font_lists_a_picture_s_cells_and_refuses_one_without_cells)
+{
+    // Two bands: markers at columns 3 and 5 of row 0, a band from row 2 with a
+    // marker at column 4; RGBA, magenta markers on transparent black.
+    png_fixture f = {6, 4, 8, 6, false, std::vector<uint16_t>(6 * 4 * 4, 0), {}, {}, {}};
+    for (auto [x, y] : {std::pair{0, 0}, {3, 0}, {5, 0}, {0, 2}, {4, 2}}) {
+        size_t at = (size_t(y) * 6 + size_t(x)) * 4;
+        f.samples[at] = f.samples[at + 2] = f.samples[at + 3] = 255;
+    }
+    put_file(game + "pics/font.png", png_fixture_bytes(f));
+    process_result r = run({"font", "pics/font.png"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "font @pics/font.png 6x4 bands 2 cells 3");
+    EXPECT_NE(r.out.find("\n! 0 0 3 2 1.500000\n\" 3 0 5 2 1.000000\n# 0 2 4 4 2.000000\n$ 0 0 3 2 1.500000\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 95);
+
+    png_fixture lone = {4, 4, 8, 6, false, std::vector<uint16_t>(4 * 4 * 4, 0), {}, {}, {}};
+    lone.samples[0] = lone.samples[3] = 255;
+    put_file(game + "pics/lone.png", png_fixture_bytes(lone));
+    expect_refused(run({"font", "pics/lone.png"}), "Can't open font '@pics/lone.png'", "no cells");
+    expect_refused(run({"font", "pics/none.png"}), "Can't open font '@pics/none.png'", "missing");
+    // Without the numbers fonts a plate is the plain background.
+    r = run({"plate", "12", "--out", dir / "plate.png", "--bg", "10,20,30"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "plate 12 font none width 0\n");
+    expect_refused(run({"plate", "12345678", "--out", dir / "p.png"}), "at most 7 characters", "long number");
+    expect_refused(run({"plate", "12"}), "no --out", "no file");
+    expect_refused(run({"plate", "12", "--out", dir / "p.png", "--fg", "1,2"}), "--fg takes R,G,B", "bad colour");
+    expect_refused(run({"plate", "12", "--out", dir / "p.png", "--size", "0"}), "--size takes 1 to 4096", "size");
 }
 
 TEST_F(kstool_run, model_shows_submeshes_levels_and_vertices_and_refuses_broken_files_in_one_line)

@@ -58,6 +58,11 @@ TEST(stock, every_file_reads_through_the_game_s_readers)
     const row images[] = {
         {"@colors/white.png", 8, 8},    {"@colors/checker.ppm", 64, 64}, {"@colors/glow.j7", 32, 32},
         {"@images/stripes.j6", 32, 32}, {"@images/badge.png", 32, 32},
+        // The fonts, the HUD's pictures and the tracks' maps.
+        {"@font.png", 1024, 256},        {"@numbers.png", 562, 105},     {"@numbers-condensed.png", 302, 105},
+        {"@tach.png", 256, 256},         {"@shifter.png", 512, 512},     {"@pitboard.png", 512, 512},
+        {"@title.png", 1024, 512},       {"@tracks/practice/map.png", 256, 256},
+        {"@tracks/copper_ridge/map.png", 256, 256}, {"@tracks/harbor_arena/map.png", 256, 256},
     };
     for (const row& r : images) {
         image_pixels image;
@@ -66,6 +71,11 @@ TEST(stock, every_file_reads_through_the_game_s_readers)
         EXPECT_EQ(image.height, r.height) << r.name;
         image_free(image);
     }
+    // The font's licence travels with what is drawn from it.
+    content_file* licence = content_open("@fonts-license.txt", "rb");
+    EXPECT_TRUE(licence);
+    if (licence)
+        content_close(licence);
     grey16_image heights;
     EXPECT_EQ(png_read_grey16("@images/hills.png", heights), 1);
     EXPECT_EQ(heights.width, 65);

@@ -14,6 +14,7 @@
 #include "platform/messages.h"
 #include "race/track.h"
 #include "stock/track_builder.h"
+#include "support/content_roots.h"
 #include "support/temp_folder.h"
 #include "terrain/terrain_load.h"
 
@@ -22,20 +23,8 @@ namespace {
 constexpr float ridable_slope = 1.43f; // rise over run: 55 degrees, the steepest face a rider takes
 
 struct stock_track : ::testing::Test {
-    static void SetUpTestSuite()
-    {
-        setenv("KS_HOME", KS_GAME_DIR, 1);
-        static temp_folder home;
-        setenv("XDG_DATA_HOME", home.path.c_str(), 1);
-        file_index_free();
-        data_roots_free();
-        (void)file_index_build(); // the arena lives in an archive
-    }
-    static void TearDownTestSuite()
-    {
-        file_index_free();
-        data_roots_free();
-    }
+    static void SetUpTestSuite() { use_stock_content(); }
+    static void TearDownTestSuite() { stop_using_content(); }
     std::unique_ptr<track> t{new track};
     std::unique_ptr<race_state> race{new race_state{}};
     float where_x = 0, where_z = 0; // of the steepest step

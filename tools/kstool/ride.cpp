@@ -15,6 +15,7 @@
 #include "kstool/passages.h"
 #include "kstool/ride_plot.h"
 #include "kstool/ride_record.h"
+#include "kstool/ride_sound.h"
 #include "race/riders.h"
 #include "race/track.h"
 #include "records/config.h"
@@ -35,6 +36,8 @@ struct ride_options {
     const char* setup = nullptr;
     const char* plot = nullptr;
     const char* record = nullptr; // the demo to write
+    const char* record_audio = nullptr; // the engine's sound, 16-bit mono at 88,320 Hz
+    const char* pipe = nullptr;         // "L W G first last" for the recorded engine's pipe
     double every = 16;
     double x = NAN, z = NAN, heading = NAN; // an explicit start instead of the gate
     double laps = 0;                         // a race of this many laps; 0 practice
@@ -57,6 +60,8 @@ int parse(int argc, char** argv, ride_options& o)
                             : strcmp(a, "--setup") == 0    ? &o.setup
                             : strcmp(a, "--plot") == 0     ? &o.plot
                             : strcmp(a, "--record") == 0   ? &o.record
+                            : strcmp(a, "--record-audio") == 0 ? &o.record_audio
+                            : strcmp(a, "--pipe") == 0     ? &o.pipe
                                                            : nullptr;
         if (number) {
             if (i + 1 >= argc || !kstool_number(argv[++i], *number))
@@ -77,6 +82,8 @@ int parse(int argc, char** argv, ride_options& o)
     }
     if (!o.track)
         return kstool_fail(kstool_ride, "no track given");
+    if (o.pipe && !o.record_audio)
+        return kstool_fail(kstool_ride, "--pipe goes with --record-audio");
     if (o.seconds < 0 || o.seconds > seconds_limit)
         return kstool_fail(kstool_ride, "--seconds takes 0 to %.0f", seconds_limit);
     if (o.every < 1 || o.every > 1e6 || o.every != std::floor(o.every))
@@ -145,15 +152,24 @@ int ride(const ride_options& o, const table<control_line>& lines, const config_s
     if (!place(b, o, t))
         fprintf(stderr, "kstool ride: the ground was in the way at the start\n");
 
-    ride_recording recording;
-    static demo_rider texts[bike_slot_count];
-    texts[0] = {b.m->name, "", "", "", "", b.number, config.setup.name.text};
-    if (o.record && !ride_record_begin(recording, o.record, t, race, *run.world, texts)) {
+    auto close = [&] {
         race_release_world(*run.world);
         bike_run_close(run);
         track_unload(t);
         race_free(race);
+    };
+    ride_recording recording;
+    static demo_rider texts[bike_slot_count];
+    texts[0] = {b.m->name, "", "", "", "", b.number, config.setup.name.text};
+    if (o.record && !ride_record_begin(recording, o.record, t, race, *run.world, texts)) {
+        close();
         return kstool_fail(kstool_ride, "can't write the demo '%s'", o.record);
+    }
+    ride_sound sound;
+    if (o.record_audio && !ride_sound_begin(sound, o.record_audio, b, o.pipe)) {
+        ride_record_end(recording, *run.world, race);
+        close();
+        return kstool_fail(kstool_ride, "can't write the sound '%s'", o.record_audio);
     }
     ride_trace trace;
     int tics = int(std::lround(o.seconds * tic_rate));
@@ -178,18 +194,19 @@ int ride(const ride_options& o, const table<control_line>& lines, const config_s
         passage_watch_begin(watch, race);
         race_after_bikes(t, race, *run.world);
         ride_record_tic(recording, *run.world);
+        if (!ride_sound_tic(sound, b))
+            status = kstool_fail(kstool_ride, "can't write the sound '%s'", o.record_audio);
         if (o.gates)
             passage_print(watch, race, t.timing, 0, -1);
     }
     kstool_progress_end();
     ride_record_end(recording, *run.world, race);
+    if (!ride_sound_end(sound) && !status)
+        status = kstool_fail(kstool_ride, "can't write the sound '%s'", o.record_audio);
     if (!status && o.plot && !ride_plot_write(trace, o.plot))
         status = kstool_fail(kstool_ride, "can't write the plot '%s'", o.plot);
     ride_trace_free(trace);
-    race_release_world(*run.world);
-    bike_run_close(run);
-    track_unload(t);
-    race_free(race);
+    close();
     return status;
 }
 
@@ -216,7 +233,7 @@ int run_ride(int argc, char** argv)
 const kstool_command kstool_ride = {
     "ride",
     "kstool ride TRACK [--bike NAME] [--seconds S] [--controls FILE] [--every N] [--setup FILE] [--plot FILE.png]"
-    " [--laps K] [--gates] [--record FILE]",
+    " [--laps K] [--gates] [--record FILE] [--record-audio FILE [--pipe \"L W G FIRST LAST\"]]",
     "Rides a bike on TRACK (a track folder such as tracks/practice) for S seconds\n"
     "(default 10) from its first start position as the game places a rider there,\n"
     "or the middle of the ground facing -z when it has none, and prints CSV every N\n"
@@ -246,5 +263,10 @@ const kstool_command kstool_ride = {
     "a race, \"lap N time T\" for every lap (T in seconds); in practice a timed lap\n"
     "prints \"lap time T\".\n"
     "--record FILE writes the ride as a demo of one rider, as the game records it\n"
-    "(kstool demo describes and plays it).\n",
+    "(kstool demo describes and plays it).\n"
+    "--record-audio FILE writes the engine's sound as the rider hears it, one\n"
+    "fragment a tic, as kessrun --record-audio does: 16-bit little-endian mono at\n"
+    "88,320 Hz without a header (kstool audio reads it). --pipe sets its exhaust\n"
+    "pipe as the console's pipe command does: length and spread in feet, feedback,\n"
+    "first and last tap (missing values take the engine class's defaults).\n",
     run_ride};

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "content/archive.h"
 #include "content/data_roots.h"
@@ -18,18 +20,15 @@ namespace {
 
 constexpr size_t path_size = 1024;
 
-// One file of the stock content. Each is first drawn into a staging folder,
-// then stored in its variant (gzip and/or scrambled), loose or as a member of
-// an archive.
-struct stock_item {
-    const char* name;              // content name
-    bool (*make)(const char* path);
-    const char* archive;           // nullptr for a loose file
-    bool gz;                       // stored as name + ".gz"
-    bool scrambled;                // stored as name (+ ".gz") + ".scram"
-};
-
-constexpr stock_item items[] = {
+const stock_item fixed_items[] = {
+    {"font.png", stock_make_font, nullptr, false, false},
+    {"numbers.png", stock_make_numbers, nullptr, false, false},
+    {"numbers-condensed.png", stock_make_numbers_condensed, nullptr, false, false},
+    {"fonts-license.txt", stock_make_font_licence, nullptr, false, false},
+    {"tach.png", stock_make_tach, nullptr, false, false},
+    {"shifter.png", stock_make_shifter, nullptr, false, false},
+    {"pitboard.png", stock_make_pitboard, nullptr, false, false},
+    {"title.png", stock_make_title, nullptr, false, false},
     {"colors/white.png", stock_make_white, "colors.saf", false, false},
     {"colors/black.png", stock_make_black, "colors.saf", false, false},
     {"colors/grey.png", stock_make_grey, "colors.saf", false, false},
@@ -48,6 +47,7 @@ constexpr stock_item items[] = {
     {"tracks/practice/lines_novice", stock_make_practice_lines_novice, nullptr, false, false},
     {"tracks/practice/lines_amateur", stock_make_practice_lines_amateur, nullptr, false, false},
     {"tracks/practice/lines_expert", stock_make_practice_lines_expert, nullptr, false, false},
+    {"tracks/practice/map.png", stock_make_practice_map, nullptr, false, false},
     {"startgate.shp", stock_make_startgate_shape, nullptr, false, false},
     {"generic_frame.shp", stock_make_frame_shape, nullptr, false, false},
     {"generic_fork_upper.shp", stock_make_fork_upper_shape, nullptr, false, false},
@@ -67,6 +67,7 @@ constexpr stock_item items[] = {
     {"tracks/copper_ridge/lines_novice", stock_make_ridge_lines_novice, nullptr, true, false},
     {"tracks/copper_ridge/lines_amateur", stock_make_ridge_lines_amateur, nullptr, true, false},
     {"tracks/copper_ridge/lines_expert", stock_make_ridge_lines_expert, nullptr, true, false},
+    {"tracks/copper_ridge/map.png", stock_make_ridge_map, nullptr, false, false},
     {"tracks/harbor_arena/terrain.hf", stock_make_arena_heights, "arena.saf", true, false},
     {"tracks/harbor_arena/tileinfo", stock_make_arena_tileinfo, "arena.saf", false, false},
     {"tracks/harbor_arena/tilemap", stock_make_arena_tilemap, "arena.saf", true, false},
@@ -77,8 +78,21 @@ constexpr stock_item items[] = {
     {"tracks/harbor_arena/lines_novice", stock_make_arena_lines_novice, "arena.saf", true, false},
     {"tracks/harbor_arena/lines_amateur", stock_make_arena_lines_amateur, "arena.saf", true, false},
     {"tracks/harbor_arena/lines_expert", stock_make_arena_lines_expert, "arena.saf", true, false},
+    {"tracks/harbor_arena/map.png", stock_make_arena_map, "arena.saf", false, false},
 };
-constexpr const char* archives[] = {"colors.saf", "arena.saf"};
+constexpr const char* archives[] = {"colors.saf", "arena.saf", "bikes.saf", "riders.saf"};
+
+// The fixed files, then the models and pictures made per part, class and
+// detail level.
+const std::vector<stock_item>& stock_items()
+{
+    static std::vector<stock_item> items;
+    if (items.empty()) {
+        items.assign(std::begin(fixed_items), std::end(fixed_items));
+        stock_add_model_items(items);
+    }
+    return items;
+}
 
 struct stored_file {
     char name[path_size];  // stored name: content name and variant suffix
@@ -119,7 +133,7 @@ bool write_whole(const char* path, std::span<const uint8_t> bytes)
 bool make_item(const stock_item& item, const char* staging, stored_file& out)
 {
     char staged[path_size];
-    if (size_t(snprintf(staged, sizeof staged, "%s/%s", staging, item.name)) >= sizeof staged)
+    if (size_t(snprintf(staged, sizeof staged, "%s/%s", staging, item.name.c_str())) >= sizeof staged)
         return false;
     (void)make_folders(staged);
     table<uint8_t> plain;
@@ -134,22 +148,22 @@ bool make_item(const stock_item& item, const char* staging, stored_file& out)
         uint32_t key = scramble_seed;
         scramble_bytes(out.bytes.items, out.bytes.count, key);
     }
-    snprintf(out.name, sizeof out.name, "%s%s%s", item.name, item.gz ? ".gz" : "", item.scrambled ? ".scram" : "");
+    snprintf(out.name, sizeof out.name, "%s%s%s", item.name.c_str(), item.gz ? ".gz" : "", item.scrambled ? ".scram" : "");
     return ok;
 }
 
-bool write_archive(const char* folder, const char* archive, stored_file* stored)
+bool write_archive(const char* folder, const char* archive, const std::vector<stored_file>& stored)
 {
-    archive_plan plans[std::size(items)];
-    size_t n = 0;
-    for (size_t i = 0; i < std::size(items); i++)
+    const std::vector<stock_item>& items = stock_items();
+    std::vector<archive_plan> plans;
+    for (size_t i = 0; i < items.size(); i++)
         if (items[i].archive && strcmp(items[i].archive, archive) == 0)
-            plans[n++] = {stored[i].name, int32_t(stored[i].bytes.count)};
+            plans.push_back({stored[i].name, int32_t(stored[i].bytes.count)});
     char path[path_size];
     snprintf(path, sizeof path, "%s/%s", folder, archive);
     archive_writer w;
-    bool ok = archive_write_begin(w, path, {plans, n});
-    for (size_t i = 0; ok && i < std::size(items); i++)
+    bool ok = archive_write_begin(w, path, {plans.data(), plans.size()});
+    for (size_t i = 0; ok && i < items.size(); i++)
         if (items[i].archive && strcmp(items[i].archive, archive) == 0)
             ok = archive_write_data(w, stored[i].bytes.items, stored[i].bytes.count);
     return ok && archive_write_end(w);
@@ -159,6 +173,8 @@ int remove_entry(const char* path, const struct stat*, int, struct FTW*) { retur
 
 } // namespace
 
+bool stock_write_file(const char* path, std::span<const uint8_t> bytes) { return write_whole(path, bytes); }
+
 bool stock_write(const char* folder, void (*progress)(const char* name))
 {
     char staging[path_size];
@@ -166,16 +182,17 @@ bool stock_write(const char* folder, void (*progress)(const char* name))
     snprintf(staging, sizeof staging, "%s/ksstock.XXXXXX", tmp && *tmp ? tmp : "/tmp");
     if (!mkdtemp(staging))
         return false;
-    stored_file stored[std::size(items)] = {};
+    const std::vector<stock_item>& items = stock_items();
+    std::vector<stored_file> stored(items.size());
     bool ok = true;
-    for (size_t i = 0; ok && i < std::size(items); i++) {
+    for (size_t i = 0; ok && i < items.size(); i++) {
         if (progress)
-            progress(items[i].name);
+            progress(items[i].name.c_str());
         ok = make_item(items[i], staging, stored[i]);
         if (ok && !items[i].archive) {
-            char path[path_size];
-            snprintf(path, sizeof path, "%s/%s", folder, stored[i].name);
-            ok = write_whole(path, {stored[i].bytes.items, stored[i].bytes.count});
+            char path[2 * path_size];
+            ok = size_t(snprintf(path, sizeof path, "%s/%s", folder, stored[i].name)) < sizeof path &&
+                 write_whole(path, {stored[i].bytes.items, stored[i].bytes.count});
         }
     }
     for (const char* archive : archives) {
@@ -183,6 +200,7 @@ bool stock_write(const char* folder, void (*progress)(const char* name))
             progress(archive);
         ok = ok && write_archive(folder, archive, stored);
     }
+    ok = ok && stock_sounds_write(folder, progress);
     // The marker last: its presence says the rest was written.
     char marker[path_size];
     snprintf(marker, sizeof marker, "%s/%s", folder, game_data_marker_name);

@@ -6,6 +6,7 @@
 #include "content/png_file.h"
 #include "platform/alloc.h"
 #include "stock/stock_internal.h"
+#include "stock/stock_skins.h"
 
 namespace {
 
@@ -120,11 +121,4 @@ bool stock_make_badge(const char* path)
     }, png_write_rgba);
 }
 
-bool stock_make_badge_info(const char* path)
-{
-    FILE* f = fopen(path, "wb");
-    if (!f)
-        return false;
-    bool ok = fputs("[mip_max_alpha]\n", f) != EOF;
-    return (fclose(f) == 0) && ok;
-}
+bool stock_make_badge_info(const char* path) { return stock_make_info(path, "[mip_max_alpha]"); }

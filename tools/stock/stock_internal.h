@@ -1,6 +1,45 @@
 // The makers of the stock content: each writes one file at a host path.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+// One file of the stock content. Each is first drawn into a staging folder,
+// then stored in its variant (gzip and/or scrambled), loose or as a member of
+// an archive.
+struct stock_item {
+    std::string name;                         // content name
+    std::function<bool(const char* path)> make;
+    const char* archive;                      // nullptr for a loose file
+    bool gz;                                  // stored as name + ".gz"
+    bool scrambled;                           // stored as name (+ ".gz") + ".scram"
+};
+
+// The models and the pictures they wear.
+void stock_add_model_items(std::vector<stock_item>& items);
+
+// Written under a temporary name, then renamed: never half a file.
+[[nodiscard]] bool stock_write_file(const char* path, std::span<const uint8_t> bytes);
+// The engine recordings: each class's sound table and default description
+// loose in folder, the tables' samples in the archive "sounds.saf".
+[[nodiscard]] bool stock_sounds_write(const char* folder, void (*progress)(const char* name));
+
+// The fonts, their licence notice and the HUD's pictures.
+bool stock_make_font(const char* path);
+bool stock_make_numbers(const char* path);
+bool stock_make_numbers_condensed(const char* path);
+bool stock_make_font_licence(const char* path);
+bool stock_make_tach(const char* path);
+bool stock_make_shifter(const char* path);
+bool stock_make_pitboard(const char* path);
+bool stock_make_title(const char* path);
+bool stock_make_practice_map(const char* path);
+bool stock_make_ridge_map(const char* path);
+bool stock_make_arena_map(const char* path);
+
 bool stock_make_white(const char* path);
 bool stock_make_black(const char* path);
 bool stock_make_grey(const char* path);

@@ -17,6 +17,7 @@
 
 #include "stock/stock_internal.h"
 #include "stock/stock_lines.h"
+#include "stock/stock_maps.h"
 #include "stock/track_builder.h"
 
 namespace {
@@ -472,3 +473,18 @@ bool stock_make_ridge_lines_expert(const char* path) { return stock_write_lines(
 bool stock_make_arena_lines_novice(const char* path) { return stock_write_lines(stock_arena_course(), robot_skill::novice, path); }
 bool stock_make_arena_lines_amateur(const char* path) { return stock_write_lines(stock_arena_course(), robot_skill::amateur, path); }
 bool stock_make_arena_lines_expert(const char* path) { return stock_write_lines(stock_arena_course(), robot_skill::expert, path); }
+
+// --- Maps ---
+
+bool stock_make_ridge_map(const char* path)
+{
+    // Loam and hard-pack are the track, grass lies around it.
+    const map_surface surfaces[] = {map_surface::track, map_surface::track, map_surface::outside};
+    return copper_ridge().ok && stock_write_map(copper_ridge().ground, surfaces, 3, {}, path);
+}
+
+bool stock_make_arena_map(const char* path)
+{
+    const map_surface surfaces[] = {map_surface::track, map_surface::field, map_surface::wall};
+    return harbor_arena().ok && stock_write_map(harbor_arena().ground, surfaces, 3, {}, path);
+}

@@ -7,6 +7,7 @@
 #include "content/png_file.h"
 #include "stock/stock_internal.h"
 #include "stock/stock_lines.h"
+#include "stock/stock_maps.h"
 #include "stock/track_builder.h"
 
 namespace {
@@ -359,4 +360,15 @@ bool stock_make_startgate_shape(const char* path)
         for (int i = 0; ok && i < 7; i++)
             ok = fprintf(f, "%f 0.15 %f 0.15 0.5 5000 100\n", -1.5 + 0.5 * i, 0.9 + 0.9 * row) > 0;
     return (fclose(f) == 0) && ok;
+}
+
+// The open field with its features, and the lap through the six gates.
+bool stock_make_practice_map(const char* path)
+{
+    const map_surface surfaces[] = {map_surface::field, map_surface::track, map_surface::outside};
+    const std::vector<point2> lap = {{440, 635}, {598, 638}, {681, 787}, {594, 936}, {421, 935}, {336, 785}};
+    stock_ground g;
+    bool ok = stock_practice_ground(g) && stock_write_map(g, surfaces, 3, lap, path);
+    stock_ground_free(g);
+    return ok;
 }

@@ -81,11 +81,13 @@ void null_window_set_mode(host& h, int width, int height, bool fullscreen)
 
 const char* null_key_system_name(host&, int) { return ""; }
 
+const audio_driver* null_audio_device(host&) { return nullptr; }
+
 const host_ops null_ops = {
     "null",           null_time_now_us,     null_sleep_ms,      null_yield,
     null_pump,        null_window_open,     null_window_close,  null_window_begin_frame,
     null_window_swap, null_gl_proc_address, null_message_box,   null_display_modes,
-    null_window_set_mode, null_key_system_name,
+    null_window_set_mode, null_key_system_name, null_audio_device,
 };
 
 } // namespace

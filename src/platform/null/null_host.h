@@ -1,6 +1,6 @@
 // The host without a window system, for tests and tools: a clock that the
 // caller drives (sleeping and yielding move it), a window that is only a size,
-// no GL and no sound. Events are pushed into host.events by the test.
+// no GL and no sound device (the readback output needs none). Events are pushed into host.events by the test.
 #pragma once
 
 #include "platform/host.h"

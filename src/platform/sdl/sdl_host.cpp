@@ -399,11 +399,13 @@ const char* sdl_key_system_name(host& h, int scan)
     return sc == SDL_SCANCODE_UNKNOWN ? "" : SDL_GetKeyName(SDL_GetKeyFromScancode(sc));
 }
 
+const audio_driver* sdl_audio_device(host&) { return &sdl_audio_driver; }
+
 const host_ops sdl_ops = {
     "sdl",           sdl_time_now_us,     sdl_sleep_ms,        sdl_yield,
     sdl_pump,        sdl_window_open,     sdl_window_close,    sdl_window_begin_frame,
     sdl_window_swap, sdl_gl_proc_address, sdl_message_box,     sdl_display_modes,
-    sdl_window_set_mode, sdl_key_system_name,
+    sdl_window_set_mode, sdl_key_system_name, sdl_audio_device,
 };
 
 } // namespace

@@ -40,3 +40,8 @@ void sdl_input_event(host& h, const SDL_Event& e, int64_t time_us);
 
 // SDL scancode of a PC set-1 scan code, or SDL_SCANCODE_UNKNOWN.
 SDL_Scancode sdl_set1_to_scancode(int set1);
+
+// The sound device: the software mixer fed to SDL's audio callback, with the
+// device's lock as the mixer's lock.
+struct audio_driver;
+extern const audio_driver sdl_audio_driver;

@@ -1,0 +1,343 @@
+// The title, the loading screen and the HUD drawn on a real GL context with
+// the stock fonts and pictures: each switch puts its pixels where the screen
+// is laid out, found by comparing a frame with it on and off. With
+// KS_TEST_PICTURES set to a folder the screens are also drawn at 640 x 480
+// and 1920 x 1080 and saved there as PNG, to be looked at.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bike/shape.h"
+#include "bike/world.h"
+#include "content/png_file.h"
+#include "platform/messages.h"
+#include "platform/sdl/sdl_host.h"
+#include "race/riders.h"
+#include "race/track.h"
+#include "render/font.h"
+#include "render/hud.h"
+#include "render/hud_results.h"
+#include "render/ksgl.h"
+#include "render/text.h"
+#include "render/texture.h"
+#include "render/view.h"
+#include "support/content_roots.h"
+
+namespace {
+
+constexpr char version[] = "2024-07-24-1671 snapshot";
+
+// Where two frames differ: a box in pixels from the top left, empty when none.
+struct box {
+    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+    bool empty() const { return x1 < 0; }
+};
+
+struct screen {
+    host h;
+    int width = 0, height = 0;
+    bool open(int w, int hgt)
+    {
+        width = w;
+        height = hgt;
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        if (!sdl_host_create(h))
+            return false;
+        window_request r;
+        r.title = "Kessrun test";
+        r.width = w;
+        r.height = hgt;
+        r.colour_bits = 24;
+        r.depth_bits = 24;
+        r.dialect = gl_dialect::core;
+        if (!h.ops->window_open(h, r) || !ksglInit(h) || !ksglInitShaders())
+            return false;
+        ksglPixelStorei(gl_pack_alignment, 1);
+        ksglPixelStorei(gl_unpack_alignment, 1);
+        fonts_load();
+        hud_start(version);
+        return true;
+    }
+    void close()
+    {
+        fonts_free();
+        texture_cleanup(true);
+        ksglShutdown();
+        sdl_host_destroy(h);
+    }
+    // Rows from the top, RGB.
+    std::vector<uint8_t> frame(const std::function<void()>& draw)
+    {
+        set_view(width, height, 90);
+        ksglClearColor(0.25f, 0.45f, 0.6f, 1);
+        ksglClear(gl_color_buffer_bit | gl_depth_buffer_bit);
+        draw();
+        std::vector<uint8_t> rgba(size_t(width) * size_t(height) * 4), rgb(size_t(width) * size_t(height) * 3);
+        ksglReadPixels(0, 0, width, height, gl_rgba, gl_unsigned_byte, rgba.data());
+        for (int y = 0; y < height; y++)
+            for (int x = 0; x < width; x++)
+                for (int c = 0; c < 3; c++)
+                    rgb[(size_t(y) * size_t(width) + size_t(x)) * 3 + size_t(c)] =
+                        rgba[(size_t(height - 1 - y) * size_t(width) + size_t(x)) * 4 + size_t(c)];
+        return rgb;
+    }
+    box difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) const
+    {
+        box d;
+        for (int y = 0; y < height; y++)
+            for (int x = 0; x < width; x++) {
+                size_t i = (size_t(y) * size_t(width) + size_t(x)) * 3;
+                if (std::abs(a[i] - b[i]) + std::abs(a[i + 1] - b[i + 1]) + std::abs(a[i + 2] - b[i + 2]) > 24) {
+                    d.x0 = std::min(d.x0, x);
+                    d.y0 = std::min(d.y0, y);
+                    d.x1 = std::max(d.x1, x);
+                    d.y1 = std::max(d.y1, y);
+                }
+            }
+        return d;
+    }
+    void keep(const std::vector<uint8_t>& rgb, const std::string& name) const
+    {
+        const char* folder = getenv("KS_TEST_PICTURES");
+        if (!folder || !*folder)
+            return;
+        // The RGB writer takes its rows bottom-up.
+        std::vector<uint8_t> flipped(rgb.size());
+        size_t row = size_t(width) * 3;
+        for (int y = 0; y < height; y++)
+            std::copy_n(rgb.begin() + long(size_t(y) * row), row, flipped.begin() + long(size_t(height - 1 - y) * row));
+        std::string path = std::string(folder) + "/" + name + "_" + std::to_string(width) + "x" +
+                           std::to_string(height) + ".png";
+        EXPECT_TRUE(png_write_rgb(path.c_str(), flipped.data(), width, height));
+    }
+};
+
+// The practice ground with one rider on its starting gate.
+struct ridden_track {
+    std::unique_ptr<physics_world> world{new physics_world};
+    std::unique_ptr<track> t{new track};
+    std::unique_ptr<race_state> race{new race_state{}};
+    bool load()
+    {
+        if (!physics_world_create(*world))
+            return false;
+        mt19937 random;
+        mt19937_seed(random, 7);
+        rider_plan rider = {0, rider_role::local, "yz250f(2017)", "42", nullptr};
+        track_load_request request;
+        request.world = world.get();
+        request.riders = &rider;
+        request.rider_count = 1;
+        if (!track_load(*t, *race, "tracks/practice", request, random))
+            return false;
+        running_order_update(*race, t->timing);
+        return true;
+    }
+    ~ridden_track()
+    {
+        physics_world_destroy(*world);
+        track_unload(*t);
+        race_free(*race);
+        shape_cache_free();
+    }
+    hud_input input(results_board& results, const char* const* names, const uint8_t* modes) const
+    {
+        hud_input in;
+        in.world = world.get();
+        in.loaded = t.get();
+        in.race = race.get();
+        in.has_track = true;
+        in.watched_slot = 0;
+        in.slot_modes = modes;
+        in.names = names;
+        results_board_from_order(*race, t->timing, *world, results);
+        in.results = &results;
+        in.track_name = "Practice Ground";
+        in.race_tic = 600; // past the race intro
+        return in;
+    }
+};
+
+struct hud_gl : ::testing::Test {
+    screen s;
+    void SetUp() override
+    {
+        use_stock_content();
+        messages_clear();
+        ASSERT_TRUE(s.open(320, 240));
+    }
+    void TearDown() override
+    {
+        s.close();
+        stop_using_content();
+    }
+};
+
+TEST_F(hud_gl, the_title_shows_its_picture_the_loader_s_lines_at_the_top_left_and_the_version)
+{
+    std::vector<uint8_t> bare = s.frame([] { title_screen_draw(""); });
+    std::vector<uint8_t> loading = s.frame([] { title_screen_draw("Scanning\nLoading heights...done\nLoading bikes.."); });
+    hud_start("");
+    std::vector<uint8_t> unversioned = s.frame([] { title_screen_draw(""); });
+    hud_start(version);
+    // The picture fills the height; its middle is neither the clear colour nor black.
+    size_t middle = (size_t(s.height / 2) * size_t(s.width) + size_t(s.width / 2)) * 3;
+    EXPECT_GT(bare[middle] + bare[middle + 1] + bare[middle + 2], 30);
+    // Three lines of 25 at the top left.
+    box lines = s.difference(bare, loading);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_LT(lines.x0, s.width / 40);
+    EXPECT_LT(lines.x1, s.width / 2);
+    EXPECT_LE(lines.y1, s.height * 3 / 25 + 2);
+    // The version: right-aligned in the bottom line of a 32-line screen.
+    box v = s.difference(unversioned, bare);
+    ASSERT_FALSE(v.empty());
+    EXPECT_GT(v.x0, s.width / 2);
+    EXPECT_GE(v.x1, s.width - 4);
+    EXPECT_GE(v.y0, s.height - s.height / 32 - 2);
+}
+
+TEST_F(hud_gl, the_information_lines_fill_the_column_from_the_top_line)
+{
+    hud_input in;
+    // Each drawing shows the longest frame step since the last one.
+    auto draw = [&] {
+        hud_note_frame_step(1.0 / 30);
+        hud_draw_text(in, 0);
+    };
+    std::vector<uint8_t> none = s.frame(draw);
+    in.draw_fps = 1;
+    std::vector<uint8_t> fps = s.frame(draw);
+    in.draw_time = 1;
+    std::vector<uint8_t> both = s.frame(draw);
+    int line = s.height / 50;
+    box first = s.difference(none, fps), second = s.difference(fps, both);
+    ASSERT_FALSE(first.empty());
+    EXPECT_LT(first.x0, 3);
+    EXPECT_LE(first.y1, line + 1);
+    ASSERT_FALSE(second.empty());
+    EXPECT_GE(second.y0, line - 1);
+    EXPECT_LE(second.y1, 2 * line + 1);
+    // A message goes below them.
+    message_show("hello");
+    std::vector<uint8_t> told = s.frame(draw);
+    box message = s.difference(both, told);
+    ASSERT_FALSE(message.empty());
+    EXPECT_GE(message.y0, 2 * line - 1);
+    EXPECT_LE(message.y1, 3 * line + 1);
+}
+
+TEST_F(hud_gl, the_lap_board_sits_in_the_bottom_left_corner)
+{
+    ridden_track r;
+    ASSERT_TRUE(r.load());
+    results_board results;
+    const uint8_t modes[hud_slot_count] = {};
+    hud_input in = r.input(results, nullptr, modes);
+    in.world = r.world.get();
+    const race_state* race = in.race;
+    std::vector<uint8_t> with = s.frame([&] { hud_draw_gauges(in, 0); });
+    in.race = nullptr;
+    std::vector<uint8_t> without = s.frame([&] { hud_draw_gauges(in, 0); });
+    in.race = race;
+    box board = s.difference(without, with);
+    ASSERT_FALSE(board.empty());
+    // The board's unit is 0.6227 H: the picture spans 0 .. 1 across and 0.125 .. 0.8125 up.
+    double unit = 0.6227179 * s.height / 2;
+    EXPECT_LE(board.x1, unit + 2);
+    EXPECT_GE(board.y0, s.height - 0.8125 * unit - 2);
+    EXPECT_LE(board.y1, s.height - 0.125 * unit + 2);
+}
+
+// Every screen draws, small; with KS_TEST_PICTURES also at the sizes players
+// use, for the eye.
+TEST(hud_screens, every_screen_draws_something)
+{
+    const char* folder = getenv("KS_TEST_PICTURES");
+    std::vector<std::pair<int, int>> sizes = {{320, 240}};
+    if (folder && *folder)
+        sizes = {{640, 480}, {1920, 1080}};
+    use_stock_content();
+    {
+        ridden_track r;
+        ASSERT_TRUE(r.load());
+        for (auto [w, h] : sizes) {
+            screen s;
+            ASSERT_TRUE(s.open(w, h));
+            const std::vector<uint8_t> cleared = s.frame([] {});
+            auto keep = [&](const std::vector<uint8_t>& picture, const char* name) {
+                EXPECT_FALSE(s.difference(cleared, picture).empty()) << name;
+                s.keep(picture, name);
+            };
+            messages_clear();
+            keep(s.frame([] { title_screen_draw(""); }), "title");
+            keep(s.frame([] {
+                title_screen_draw("Resetting...\nRemembering lines\nCleaning up\nScanning\nLoading terrain\n"
+                                  "Loading heights...done\nLoading shadows\nLoading tileinfo...done\n"
+                                  "Loading tilemap...done\nLoading flaggers\nLoading billboards\nLoading bikes..");
+            }), "loading");
+            results_board results;
+            const char* names[hud_slot_count] = {};
+            const uint8_t modes[hud_slot_count] = {};
+            hud_input in = r.input(results, names, modes);
+            in.draw_fps = in.draw_time = in.draw_speed = 1;
+            in.lean_indicator = true;
+            hud_note_frame_step(1.0 / 60);
+            r.race->riders[0].last_practice_lap = 62.34;
+            r.race->riders[0].best_practice_lap = 61.87;
+            message_show("Welcome to the \033[33mPractice Ground\033[0m");
+            message_show("15 MB texture memory used");
+            keep(s.frame([&] { hud_draw_view(0, in); }), "riding");
+            // Leaning hard over on flat ground, with the suspension graph on.
+            bike& b = r.world->bikes[0];
+            double at[3];
+            bike_part_position(b, bike_part::frame, at);
+            bike_rotate(b, 0, 0, 1, 0.8);
+            double moved[3];
+            bike_part_position(b, bike_part::frame, moved);
+            bike_translate(b, at[0] - moved[0], at[1] - moved[1], at[2] - moved[2]);
+            hud_toggle_graph();
+            for (int i = 0; i < 1024; i++)
+                hud_sample_suspension(*r.world, 0);
+            keep(s.frame([&] { hud_draw_view(0, in); }), "leaning");
+            hud_toggle_graph();
+            in.race_tic = 100;
+            keep(s.frame([&] { hud_draw_view(0, in); }), "intro");
+            // A finished race of 40 riders: the results table, and the ticker.
+            results.count = 40;
+            for (int i = 0; i < 40; i++) {
+                results_row& row = results.rows[i];
+                row = results_row{};
+                row.slot = i;
+                snprintf(row.number, sizeof row.number, "%d", (i * 37) % 900 + 1);
+                row.laps = 10;
+                row.gap = i ? 0.4 + i * 0.173 : 0;
+                row.best_lap_time = 61.2 + i * 0.31;
+                row.best_lap = 2 + i % 8;
+                row.finished = true;
+            }
+            results.final = true;
+            results.total_race_time = 612.345;
+            results.penalty_count = 1;
+            snprintf(results.penalties[0], sizeof results.penalties[0], "%3s penalized 1 lap 5.00 seconds for cutting track", "74");
+            keep(s.frame([&] { hud_draw_view(0, in); }), "results");
+            in.track_camera_in_use = true;
+            in.run_clock = 5.3;
+            for (int i = 0; i < 40; i++)
+                names[i] = i % 2 ? "Robin Hale" : "Sam Okafor";
+            keep(s.frame([&] { hud_draw_view(4, in); }), "ticker");
+            keep(s.frame([&] { hud_draw_view(5, hud_input{}); }), "no_track");
+            keep(s.frame([] { menu_backdrop_draw(); }), "menu_backdrop");
+            s.close();
+        }
+    }
+    stop_using_content();
+}
+
+} // namespace
