@@ -337,22 +337,29 @@ int32_t cutting_penalty(const race_state& r, const timing_gates& t, int slot)
     return int32_t(std::lround(penalty));
 }
 
+void penalty_charge(result_entry& record, int32_t penalty, int32_t best, int first, int normal)
+{
+    // Without a timed lap nothing measures a lap: the penalty stays time.
+    if (best > 0 && normal > 0)
+        while (penalty > best && record.position > first) {
+            record.position -= normal;
+            penalty -= best;
+            record.lost_laps++;
+        }
+    record.finish_tic += penalty;
+    record.penalty = penalty;
+}
+
 void final_standings(const race_state& r, const timing_gates& t, table<result_entry>& out)
 {
     out.count = 0;
     int n = first_count(t), m = normal_count(t);
     for (const running_order_entry& e : r.order) {
         result_entry record = {e.slot, e.position, e.last_tic, 0, 0};
-        int32_t penalty = cutting_penalty(r, t, e.slot);
-        int32_t best = int32_t(std::lround(timing_best_lap(r, t, e.slot) * tics_per_second));
-        if (timing_laps(r, t, e.slot) >= 2 && best > 0)
-            while (penalty > best && record.position > n) {
-                record.position -= m;
-                penalty -= best;
-                record.lost_laps++;
-            }
-        record.finish_tic += penalty;
-        record.penalty = penalty;
+        int32_t best = timing_laps(r, t, e.slot) >= 2
+                           ? int32_t(std::lround(timing_best_lap(r, t, e.slot) * tics_per_second))
+                           : 0;
+        penalty_charge(record, cutting_penalty(r, t, e.slot), best, n, m);
         if (!table_push(out, record))
             return;
     }

@@ -138,6 +138,11 @@ int timing_pass(race_state& r, const timing_gates& t, int slot, float x, float z
 void running_order_update(race_state& r, const timing_gates& t);
 
 int32_t cutting_penalty(const race_state& r, const timing_gates& t, int slot);
+// A cutting penalty of `penalty` tics against a rider's best lap of `best`
+// tics (0 none): while the penalty exceeds the best lap and the record is
+// beyond the first lap's end, one normal lap of `normal` positions is taken
+// in place of a best lap's time; what remains is added to the finish tic.
+void penalty_charge(result_entry& record, int32_t penalty, int32_t best, int first, int normal);
 // The final order: cutting penalties turned into lost laps, then added as time.
 void final_standings(const race_state& r, const timing_gates& t, table<result_entry>& out);
 
