@@ -222,6 +222,37 @@ TEST(lane_pruning, a_full_first_lap_slot_keeps_43)
         EXPECT_GT(lines_slot(f.s, 0)[i].samples.count, 0u) << "well ridden lane " << i << " kept";
 }
 
+TEST(lane_realign, four_samples_on_along_the_fastest_lane)
+{
+    store_fixture f(1, 2);
+    // Two lanes of slot 1, six samples 10 ft apart along x; the slower one
+    // 20 ft to the side. Slot 2 carries on from x = 60.
+    auto straight = [&f](int slot, int index, float x0, float z, int32_t best) {
+        line_point points[6];
+        for (int i = 0; i < 6; i++)
+            points[i] = {x0 + 10.0f * float(i), 0, z, 40, 0};
+        lane& l = lines_slot(f.s, slot)[index];
+        EXPECT_TRUE(lane_record(f.s, l, points, 6));
+        l.best_a = best;
+    };
+    straight(1, 0, 0, 20, 900);
+    straight(1, 1, 0, 0, 500);
+    straight(2, 0, 60, 0, 500);
+    struct row {
+        double x;
+        float want_x;
+    };
+    const row rows[] = {{0, 40}, {11, 50}, {21, 60}, {40, 80}, {500, 90}};
+    for (const row& r : rows) {
+        double at[3] = {r.x, 0, 15}, out[3];
+        ASSERT_TRUE(lines_realign_point(f.s, 1, at, out));
+        EXPECT_FLOAT_EQ(float(out[0]), r.want_x) << r.x;
+        EXPECT_FLOAT_EQ(float(out[2]), 0) << r.x;
+    }
+    double at[3] = {0, 0, 0}, out[3];
+    EXPECT_FALSE(lines_realign_point(f.s, 0, at, out)) << "a section without lanes";
+}
+
 struct lines_file : content_roots_test {
     timing_gates t;
     lane_store s;
