@@ -6,18 +6,22 @@
 #include <cstring>
 
 #include "frame/demos.h"
+#include "frame/menus.h"
 #include "frame/screens.h"
 #include "frame/screenshot.h"
 #include "frame/sound.h"
 #include "frame/time_trial.h"
 #include "frame/track_start.h"
 #include "frame/version.h"
+#include "frame/view_camera.h"
 #include "platform/messages.h"
 #include "platform/log.h"
 #include "platform/stop_signal.h"
 #include "race/riders.h"
+#include "render/ground.h"
 #include "render/hud.h"
 #include "render/ksgl.h"
+#include "render/scene.h"
 #include "render/texture.h"
 
 namespace {
@@ -70,11 +74,16 @@ void watch_step(game& g, int direction)
 void handle_event(game& g, const input_event& e)
 {
     controls_key(g.controls, e.code, e.pressed);
-    if (!e.pressed)
-        return;
-    if (e.code == event_close) {
+    if (e.pressed && e.code == event_close) {
         g.close_seen = true;
-    } else if (is_key(e, g.keys.pause)) {
+        return;
+    }
+    if (game_menu_event(g, e) || !e.pressed)
+        return;
+    // Under the menu only pausing, stepping and screenshots act.
+    if (g.menu_open && !is_key(e, g.keys.pause) && !is_key(e, g.keys.step) && !is_key(e, g.keys.screenshot))
+        return;
+    if (is_key(e, g.keys.pause)) {
         if (!g.online)
             g.paused = !g.paused;
     } else if (is_key(e, g.keys.step)) {
@@ -93,8 +102,6 @@ void handle_event(game& g, const input_event& e)
         g.track_camera = std::min(digit, g.camera_count) - 1;
     } else if (is_key(e, g.keys.screenshot)) {
         g.screenshot_requested = true;
-    } else if (is_key(e, g.keys.esc)) {
-        g.menu_open = !g.menu_open;
     }
 }
 
@@ -193,8 +200,29 @@ void draw_frame(game& g, int width, int height)
         return;
     texture_update_animations(g.race_tic);
     screens_set_view(g, width, height);
-    ksglClear(gl_color_buffer_bit | gl_depth_buffer_bit);
+    scene_camera camera;
+    if (view_camera(g, camera)) {
+        scene_draw(*g.loaded, camera, width, height);
+        screens_set_view(g, width, height); // the HUD's extents, whatever the camera's field of view
+    } else {
+        ksglClear(gl_color_buffer_bit | gl_depth_buffer_bit);
+    }
+    if (g.settings.debug_ground_textures && g.has_track && g.loaded)
+        ground_draw_levels_overlay(g.loaded->ground, width, height);
     screens_draw(g);
+}
+
+// The ground's upkeep after the tics: changed heights to the GPU within the
+// resync budget and a share of the level of detail; in the editor, whose
+// brushes must show at once, all of both.
+void ground_work(game& g)
+{
+    if (!g.gl || !g.has_track || !g.loaded || !g.loaded->loaded)
+        return;
+    if (g.view == view_mode::editor)
+        terrain_resync_all(g.loaded->ground);
+    else
+        terrain_update(g.loaded->ground, int(std::pow(2.0, g.config.terrain_resync_rate.value)));
 }
 
 // --record-video: the frame as a binary PPM on standard output, top row first.
@@ -304,6 +332,8 @@ bool main_loop_frame(game& g)
     g.clock.loop_time += dt;
     g.cursor[0] = axis_read(g.cursor_x);
     g.cursor[1] = axis_read(g.cursor_y);
+    key_script_frame(g.script, h, g.clock.loop_time, g.clock.last_us);
+    game_menu_frame(g);
     if (g.online)
         dt = online_dt_scale(dt, (g.server_tic - g.race_tic - 1) * tic_seconds, g.race_tic < g.drop_tic);
     g.clock.run_clock += dt;
@@ -312,6 +342,7 @@ bool main_loop_frame(game& g)
         log_printf("Race over: again\n");
         (void)game_restart_race(g);
     }
+    ground_work(g);
     messages_tick(g.clock.run_clock);
 
     if (g.settings.quit_after > 0 && g.clock.loop_time + 1e-9 >= g.settings.quit_after)

@@ -9,12 +9,15 @@
 #include "autopilot/pilots.h"
 #include "bike/world.h"
 #include "frame/demos.h"
+#include "frame/new_race.h"
 #include "frame/sound.h"
 #include "platform/log.h"
 #include "platform/messages.h"
 #include "race/riders.h"
 #include "race/track.h"
+#include "frame/view_camera.h"
 #include "render/bike_drawing.h"
+#include "render/ground.h"
 #include "render/model.h"
 #include "render/texture.h"
 
@@ -42,16 +45,6 @@ const char* find_folder(const game& g, const char* name)
     return name; // not listed: perhaps a folder the list missed; the load says
 }
 
-uint32_t track_seed()
-{
-    const char* s = getenv("KS_SEED");
-    if (s && *s) {
-        uint32_t seed = uint32_t(strtoul(s, nullptr, 10));
-        log_printf("KS_SEED %u\n", unsigned(seed));
-        return seed;
-    }
-    return uint32_t(time(nullptr));
-}
 
 // Every bike's models and textures: the player's with the chosen skins, a
 // robot's with its own, the others with their model's.
@@ -80,30 +73,27 @@ void build_drawings(game& g)
     }
 }
 
-// Line-up rotation: the 160 gates of the set-up move n on, and the first 40
-// of the result become the start gates of the next race.
-void rotate_lineup(config_settings& c, int n)
-{
-    if (n <= 0)
-        return;
-    int before[start_gate_slots];
-    for (int gate = 0; gate < start_gate_slots; gate++)
-        before[gate] = c.slots[gate].index;
-    for (int gate = 0; gate < start_gate_slots; gate++) {
-        int from = ((gate - n) % slot_count + slot_count) % slot_count;
-        c.slots[gate].index = from < start_gate_slots ? before[from] : int(gate_setup::empty);
-    }
-}
-
 } // namespace
+
+uint32_t track_seed()
+{
+    const char* s = getenv("KS_SEED");
+    if (s && *s) {
+        uint32_t seed = uint32_t(strtoul(s, nullptr, 10));
+        log_printf("KS_SEED %u\n", unsigned(seed));
+        return seed;
+    }
+    return uint32_t(time(nullptr));
+}
 
 bool game_build_track_list(game& g)
 {
     if (!track_catalogue_build(g.tracks, g.settings.verbosity))
         return false;
     table_free(g.track_folders);
+    table_free(g.track_names);
     for (const track_entry& e : g.tracks)
-        if (!table_push(g.track_folders, e.folder))
+        if (!table_push(g.track_folders, e.folder) || !table_push(g.track_names, e.display))
             return false;
     choice_setting& setting = g.config.track;
     setting.values = g.track_folders.items;
@@ -160,6 +150,7 @@ bool game_load_race(game& g, const char* name, const track_load_request& rules, 
     bool fresh = !g.loaded->loaded || strcmp(g.loaded->folder, bare) != 0;
     if (g.gl) {
         bike_drawings_release_all();
+        ground_settings_take(g.config, g.settings, ground_config());
         if (fresh) {
             texture_new_generation();
             model_new_generation();
@@ -214,48 +205,12 @@ bool game_load_race(game& g, const char* name, const track_load_request& rules, 
     return true;
 }
 
-bool game_start_race(game& g, const char* name)
-{
-    if (!g.world || !g.robots)
-        return false;
-    config_settings& c = g.config;
-    pilots_begin_load(*g.robots, track_seed(), g.settings.practice, g.settings.verbosity);
-    g.load_prepared = true;
-    bike_setup setup = setup_bike_values(c.setup);
-    static rider_plan plans[start_gate_slots];
-    int count = 0;
-    bool human = false;
-    for (int gate = 0; gate < start_gate_slots; gate++) {
-        int value = c.slots[gate].index;
-        // One player rides at this computer: a second "Human" gate stays empty.
-        if (value == int(gate_setup::human) && !human) {
-            plans[count++] = {gate, rider_role::local, choice_name(c.setup.bike), c.setup.number.text, &setup};
-            human = true;
-        } else if (value >= int(gate_setup::robot)) {
-            plans[count++] = pilots_plan_robot(*g.robots, gate, value);
-        }
-    }
-    track_load_request rules;
-    rules.race_duration = int32_t(c.minutes.value * 60 * tic_rate);
-    rules.extra_laps = int32_t(c.laps.value);
-    // Neither minutes nor laps: a race that never ends, timed like practice.
-    rules.practice = rules.race_duration == 0 && rules.extra_laps == 0;
-    rules.skill = robot_skill(c.skill.index);
-    if (!game_load_race(g, name, rules, plans, count))
-        return false;
-    g.rules.from_slots = true;
-    if (c.record.index == 1)
-        game_begin_recording(g);
-    rotate_lineup(c, g.settings.rotate_lineup);
-    return true;
-}
-
 bool game_restart_race(game& g)
 {
     if (!g.has_track || !g.loaded || !g.loaded->loaded)
         return false;
     if (g.rules.from_slots)
-        return game_start_race(g, g.loaded->folder);
+        return game_start_race_on(g, g.loaded->folder);
     return game_load_track(g, g.loaded->folder);
 }
 

@@ -55,6 +55,10 @@ constexpr gl_enum gl_src_alpha = 0x0302, gl_one_minus_src_alpha = 0x0303;
 constexpr gl_enum gl_framebuffer = 0x8D40, gl_color_attachment0 = 0x8CE0;
 constexpr gl_enum gl_framebuffer_complete = 0x8CD5;
 constexpr gl_enum gl_no_error = 0;
+constexpr gl_enum gl_red = 0x1903, gl_r8 = 0x8229, gl_r32f = 0x822E, gl_rgb8 = 0x8051;
+constexpr gl_enum gl_texture_min_lod = 0x813A, gl_texture_max_lod = 0x813B, gl_texture_max_level = 0x813D;
+constexpr gl_enum gl_unpack_row_length = 0x0CF2;
+constexpr gl_enum gl_lequal = 0x0203, gl_always = 0x0207;
 
 // Names as the GL spells them, without the "gl" prefix.
 struct gl_table {

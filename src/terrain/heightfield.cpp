@@ -4,6 +4,7 @@
 
 #include "platform/alloc.h"
 #include "terrain/terrain.h"
+#include "terrain/terrain_gpu.h"
 
 namespace {
 
@@ -106,6 +107,13 @@ bool terrain_create(terrain& t, int size_shift, float spacing)
 
 void terrain_destroy(terrain& t)
 {
+    const terrain_gpu_ops* gpu = terrain_gpu();
+    if (gpu && gpu->release)
+        gpu->release(t);
+    decals_free(t);
+    free_tracked(t.lod.distance[0]);
+    free_tracked(t.lod.distance[1]);
+    free_tracked(t.lod.refined);
     free_tracked(t.heights);
     free_tracked(t.shadows);
     free_tracked(t.tilemap);

@@ -7,7 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "terrain/decals.h"
+#include "terrain/ground_state.h"
 #include "terrain/surface.h"
+
+struct ground_gpu;
 
 struct terrain {
     float* heights = nullptr;        // samples_per_side^2 feet, changed by erosion
@@ -28,6 +32,19 @@ struct terrain {
     int tiles_per_side = 0;          // 2^size_shift
     int tile_count = 0;              // surfaces defined
     surface* surfaces = nullptr;     // surface_limit records
+
+    uint32_t heights_texture = 0;    // GPU mirrors, 0 without a GPU side: heights as 32-bit floats,
+    uint32_t shadows_texture = 0;    // shadows as bytes (mipmapped),
+    uint32_t tilemap_texture = 0;    // the tile map as bytes
+    uint32_t change_count = 0;       // grows whenever heights change (erosion, the editor)
+
+    table<decal> decals;             // in drawing order
+    decal_map decal_regions;
+
+    ground_pyramid pyramid;          // the ground's texture levels
+    ground_view view;                // the camera of the frame
+    ground_lod lod;                  // the quadtree's refinement distances
+    ground_gpu* gpu = nullptr;       // the renderer's own GPU objects for this ground
 };
 
 constexpr int resync_block_samples = 128;

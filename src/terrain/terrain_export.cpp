@@ -15,8 +15,9 @@ constexpr int path_size = 1024;
 constexpr const char* temporary_suffix = ".tmp";
 
 // The files of a save, in the order they are written.
-enum class export_file : int { heights, picture, shading, shading_x2, tilemap, count };
-constexpr const char* export_names[] = {"terrain.hf", "terrain.png", "shading.ppm", "shadingx2.ppm", "tilemap"};
+enum class export_file : int { heights, picture, shading, shading_x2, tilemap, decals, count };
+constexpr const char* export_names[] = {"terrain.hf", "terrain.png", "shading.ppm", "shadingx2.ppm", "tilemap",
+                                        "decals"};
 
 struct export_paths {
     char final_name[int(export_file::count)][path_size];
@@ -120,8 +121,10 @@ bool terrain_export(terrain& t, const char* folder, const ground_lighting& light
     t.min_height = low;
     t.max_height = high;
 
+    // Decals are written back only when the track had them.
+    int files = t.decal_regions.loaded ? int(export_file::count) : int(export_file::decals);
     int written = 0;
-    for (; written < int(export_file::count); written++) {
+    for (; written < files; written++) {
         const char* name = paths.temporary[written];
         bool ok = false;
         switch (export_file(written)) {
@@ -138,6 +141,9 @@ bool terrain_export(terrain& t, const char* folder, const ground_lighting& light
         case export_file::tilemap:
             ok = write_tilemap(t, name);
             break;
+        case export_file::decals:
+            ok = decals_write(t, name);
+            break;
         case export_file::count:
             break;
         }
@@ -148,7 +154,7 @@ bool terrain_export(terrain& t, const char* folder, const ground_lighting& light
             return false;
         }
     }
-    for (int i = 0; i < int(export_file::count); i++)
+    for (int i = 0; i < files; i++)
         if (!content_rename(paths.temporary[i], paths.final_name[i])) {
             message_show("Can't open '%s'", export_names[i]);
             return false;

@@ -11,6 +11,7 @@
 #include "platform/log.h"
 #include "platform/messages.h"
 #include "platform/progress.h"
+#include "terrain/terrain_gpu.h"
 #include "util/sha1.h"
 
 namespace {
@@ -214,10 +215,13 @@ bool terrain_load_shadows(terrain& t, const char* folder)
     return fits;
 }
 
-bool terrain_load_surfaces(terrain& t, const char* folder)
+bool terrain_load_surfaces(terrain& t, const char* folder, int verbosity)
 {
     char name[path_size];
     progress_begin("Loading tileinfo");
+    const terrain_gpu_ops* gpu = terrain_gpu();
+    if (verbosity >= 1 && gpu)
+        log_printf("%lu bytes texture memory used before ground tiles loaded\n", (unsigned long)gpu->texture_memory());
     if (!track_file_name(name, sizeof name, folder, "tileinfo"))
         return false;
     if (content_file* f = content_open(name, "rb")) {
@@ -250,6 +254,11 @@ bool terrain_load_surfaces(terrain& t, const char* folder)
     if (t.tile_count == 0) {
         surface_fallback(t.surfaces[0]);
         t.tile_count = 1;
+    }
+    if (gpu) {
+        gpu->surfaces_read(t);
+        if (verbosity >= 1)
+            log_printf("%lu bytes texture memory used after ground tiles loaded\n", (unsigned long)gpu->texture_memory());
     }
     progress_done("Loading tileinfo");
     return true;
@@ -295,7 +304,9 @@ bool terrain_load(terrain& t, const char* folder, int verbosity)
     }
     bool ok = terrain_load_heights(t, hf, folder, verbosity);
     content_close(hf);
-    if (ok && terrain_load_shadows(t, folder) && terrain_load_surfaces(t, folder) && terrain_load_tilemap(t, folder))
+    const terrain_gpu_ops* gpu = terrain_gpu();
+    if (ok && terrain_load_shadows(t, folder) && terrain_load_surfaces(t, folder, verbosity) &&
+        terrain_load_tilemap(t, folder) && (!gpu || gpu->ground_read(t)) && decals_load(t, folder, verbosity))
         return true;
     terrain_destroy(t);
     return false;

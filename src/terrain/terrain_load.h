@@ -9,12 +9,13 @@
 struct content_file;
 
 // terrain.hf (inline ':' samples or terrain.png), shadows.pgm, tileinfo or
-// texturelist, tilemap. verbosity 2 logs the digest of the samples.
+// texturelist, tilemap, then (with a GPU side) the ground's textures and
+// pyramid, and decals. verbosity 2 logs the digest of the samples.
 [[nodiscard]] bool terrain_load(terrain& t, const char* folder, int verbosity = 0);
 
 [[nodiscard]] bool terrain_load_heights(terrain& t, content_file* hf, const char* folder, int verbosity);
 [[nodiscard]] bool terrain_load_shadows(terrain& t, const char* folder);
-[[nodiscard]] bool terrain_load_surfaces(terrain& t, const char* folder);
+[[nodiscard]] bool terrain_load_surfaces(terrain& t, const char* folder, int verbosity = 0);
 [[nodiscard]] bool terrain_load_tilemap(terrain& t, const char* folder);
 
 // The surface number under (x, z); positions past the edge use the edge tile.
@@ -28,7 +29,8 @@ struct ground_lighting {
 };
 
 // The editor's save into the home folder's copy of the track: terrain.hf,
-// terrain.png, shading.ppm, shadingx2.ppm and tilemap. Every file is written
+// terrain.png, shading.ppm, shadingx2.ppm, tilemap and, when the track had
+// them, decals. Every file is written
 // under a temporary name first; only when all were written are they renamed
 // into place, so a failed save leaves the previous set whole.
 [[nodiscard]] bool terrain_export(terrain& t, const char* folder, const ground_lighting& light);

@@ -175,6 +175,66 @@ TEST_F(track_files, export_then_load_round_trip_and_a_failed_save_keeps_the_old_
     terrain_destroy(t);
 }
 
+TEST_F(track_files, decal_files_skip_what_is_not_finite_and_stop_at_what_does_not_match)
+{
+    put("terrain.hf", inline_heights(2, 0, 10, std::vector<uint16_t>(25, 0)));
+    put("tileinfo", one_tile);
+    put("tilemap", std::string(4, '\0'));
+    struct row {
+        const char* what;
+        const char* file;
+        std::vector<float> xs; // of the decals kept, in order
+    };
+    const std::vector<row> rows = {
+        {"two decals", "[1 2] 0 1 1 a.png\n[ 3.5 4 ] 0.5 2 0.5 @b.png\n", {1, 3.5f}},
+        {"not a number ends the file", "[1 2] 0 1 1 a.png\n[x 2] 0 1 1 b.png\n[5 2] 0 1 1 c.png\n", {1}},
+        {"a missing bracket ends it", "[1 2 0 1 1 a.png\n[5 2] 0 1 1 c.png\n", {}},
+        {"nan and infinities are skipped", "[nan 2] 0 1 1 a.png\n[1 inf] 0 1 1 a.png\n[1 2] -inf 1 1 a.png\n"
+                                          "[1 2] 0 1e999 1 a.png\n[1 2] 0 1e30 1e30 a.png\n[6 2] 0 1 1 a.png\n",
+         {6}},
+        {"a cut entry ends it", "[1 2] 0 1 1 a.png\n[3 4] 0 1", {1}},
+        {"empty", "", {}},
+    };
+    for (const row& r : rows) {
+        put("decals", r.file);
+        terrain t;
+        ASSERT_TRUE(terrain_load(t, "tracks/t")) << r.what << ": " << joined();
+        std::vector<float> xs;
+        for (const decal& d : t.decals)
+            xs.push_back(d.x);
+        EXPECT_EQ(xs, r.xs) << r.what;
+        EXPECT_TRUE(t.decal_regions.loaded) << r.what;
+        EXPECT_EQ(t.pyramid.pending_decals, -1) << r.what; // drawn by whole rebuilds
+        EXPECT_EQ(t.decal_regions.changed, ~uint64_t(0)) << r.what;
+        terrain_destroy(t);
+    }
+    // Without the file there are no decals, and the editor writes none back.
+    std::filesystem::remove(game / "tracks/t/decals");
+    terrain t;
+    ASSERT_TRUE(terrain_load(t, "tracks/t"));
+    EXPECT_FALSE(t.decal_regions.loaded);
+    ASSERT_TRUE(terrain_export(t, "tracks/t", ground_lighting{})) << joined();
+    EXPECT_FALSE(std::filesystem::exists(home / "Kessrun/tracks/t/decals"));
+    terrain_destroy(t);
+}
+
+TEST_F(track_files, the_editor_writes_back_the_decals_it_read)
+{
+    put("terrain.hf", inline_heights(2, 0, 10, std::vector<uint16_t>(25, 0)));
+    put("tileinfo", one_tile);
+    put("tilemap", std::string(4, '\0'));
+    put("decals", "[1 2] 0.25 3 0.5 @decals/line.png\n");
+    terrain t;
+    ASSERT_TRUE(terrain_load(t, "tracks/t"));
+    decal treadmark = t.decals[0];
+    treadmark.name = nullptr; // laid by a tyre: not the file's
+    ASSERT_TRUE(decal_append(t, treadmark));
+    ASSERT_TRUE(terrain_export(t, "tracks/t", ground_lighting{})) << joined();
+    EXPECT_EQ(read_file_text(home / "Kessrun/tracks/t/decals"),
+              "[1.000000 2.000000] 0.250000 3.000000 0.500000 @decals/line.png\n");
+    terrain_destroy(t);
+}
+
 TEST(kstool_ground, answers_on_a_hand_made_grid_and_refuses_broken_files)
 {
     temp_folder game, home;

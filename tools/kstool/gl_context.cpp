@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int context_side = 64;
-
 std::vector<std::string> held;
 std::string last;
 
@@ -29,7 +27,7 @@ void hold(const char* text)
 
 } // namespace
 
-bool kstool_gl_open(kstool_gl& g, const kstool_command& c)
+bool kstool_gl_open(kstool_gl& g, const kstool_command& c, int width, int height)
 {
     // The drawing commands never show a window, whatever the desktop offers.
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -40,7 +38,8 @@ bool kstool_gl_open(kstool_gl& g, const kstool_command& c)
     g.created = true;
     window_request r;
     r.title = "kstool";
-    r.width = r.height = context_side;
+    r.width = width;
+    r.height = height;
     r.colour_bits = 24;
     r.depth_bits = 24;
     if (!g.h.ops->window_open(g.h, r) || !ksglInit(g.h)) {

@@ -13,8 +13,9 @@ struct kstool_gl {
     bool open = false;
 };
 
-// False, with the command's one-line message printed, when no context can be made.
-[[nodiscard]] bool kstool_gl_open(kstool_gl& g, const kstool_command& c);
+// False, with the command's one-line message printed, when no context can be
+// made. The back buffer is width x height pixels.
+[[nodiscard]] bool kstool_gl_open(kstool_gl& g, const kstool_command& c, int width = 64, int height = 64);
 // Frees the textures and models the command loaded, then the context.
 void kstool_gl_close(kstool_gl& g);
 

@@ -79,8 +79,22 @@ const stock_item fixed_items[] = {
     {"tracks/harbor_arena/lines_amateur", stock_make_arena_lines_amateur, "arena.saf", true, false},
     {"tracks/harbor_arena/lines_expert", stock_make_arena_lines_expert, "arena.saf", true, false},
     {"tracks/harbor_arena/map.png", stock_make_arena_map, "arena.saf", false, false},
+    {"tracks/practice/shadows.pgm", stock_make_practice_shadows, nullptr, true, false},
+    {"tracks/practice/decals", stock_make_practice_decals, nullptr, false, false},
+    {"tracks/copper_ridge/shadows.pgm", stock_make_ridge_shadows, nullptr, true, false},
+    {"tracks/copper_ridge/decals", stock_make_ridge_decals, nullptr, false, false},
+    {"tracks/harbor_arena/shadows.pgm", stock_make_arena_shadows, "arena.saf", true, false},
+    {"tracks/harbor_arena/decals", stock_make_arena_decals, "arena.saf", false, false},
+    {"ground/loam.png", stock_make_surface_loam, "ground.saf", false, false},
+    {"ground/hardpack.png", stock_make_surface_hardpack, "ground.saf", false, false},
+    {"ground/grass.png", stock_make_surface_grass, "ground.saf", false, false},
+    {"ground/clay.png", stock_make_surface_clay, "ground.saf", false, false},
+    {"ground/floor.png", stock_make_surface_floor, "ground.saf", false, false},
+    {"ground/wall.png", stock_make_surface_wall, "ground.saf", false, false},
+    {"roost.png", stock_make_roost, nullptr, false, false},
+    {"treadmark.png", stock_make_treadmark, nullptr, false, false},
 };
-constexpr const char* archives[] = {"colors.saf", "arena.saf", "bikes.saf", "riders.saf"};
+constexpr const char* archives[] = {"colors.saf", "arena.saf", "bikes.saf", "riders.saf", "ground.saf"};
 
 // The fixed files, then the models and pictures made per part, class and
 // detail level.
@@ -90,6 +104,7 @@ const std::vector<stock_item>& stock_items()
     if (items.empty()) {
         items.assign(std::begin(fixed_items), std::end(fixed_items));
         stock_add_model_items(items);
+        stock_add_ground_items(items);
     }
     return items;
 }

@@ -87,3 +87,20 @@ bool stock_make_ridge_lines_expert(const char* path);
 bool stock_make_arena_lines_novice(const char* path);
 bool stock_make_arena_lines_amateur(const char* path);
 bool stock_make_arena_lines_expert(const char* path);
+bool stock_make_practice_shadows(const char* path);
+bool stock_make_practice_decals(const char* path);
+bool stock_make_ridge_shadows(const char* path);
+bool stock_make_ridge_decals(const char* path);
+bool stock_make_arena_shadows(const char* path);
+bool stock_make_arena_decals(const char* path);
+bool stock_make_surface_loam(const char* path);
+bool stock_make_surface_hardpack(const char* path);
+bool stock_make_surface_grass(const char* path);
+bool stock_make_surface_clay(const char* path);
+bool stock_make_surface_floor(const char* path);
+bool stock_make_surface_wall(const char* path);
+bool stock_make_roost(const char* path);
+bool stock_make_treadmark(const char* path);
+
+// The decal pictures of the stock tracks with their normal and shine maps.
+void stock_add_ground_items(std::vector<stock_item>& items);

@@ -15,6 +15,7 @@
 #include <vector>
 
 
+#include "stock/canvas.h"
 #include "stock/stock_internal.h"
 #include "stock/stock_lines.h"
 #include "stock/stock_maps.h"
@@ -170,6 +171,32 @@ std::vector<int> gate_legs(const laid_track& laid, int finish_leg)
     return order;
 }
 
+// The start line across leg 0, start_at feet along it.
+const path_sample* start_sample(const laid_track& laid, double start_at)
+{
+    for (const path_sample& p : laid.path)
+        if (p.s >= start_at)
+            return &p;
+    return nullptr;
+}
+
+// Facing (tx, tz) means angle a with -(sin a, cos a) = (tx, tz); leg 0 runs along an axis.
+double start_angle(const path_sample& start)
+{
+    return start.tz < -0.5 ? 0 : start.tz > 0.5 ? 3.141592653589793 : start.tx > 0 ? -1.5707963267948966
+                                                                                 : 1.5707963267948966;
+}
+
+// The centre-line sample at the middle of a leg's straight part: where its gate stands.
+const path_sample& gate_sample(const laid_track& laid, int leg)
+{
+    double mid = laid.leg_start[size_t(leg)] + laid.leg_length[size_t(leg)] / 2;
+    for (const path_sample& q : laid.path)
+        if (q.s >= mid)
+            return q;
+    return laid.path[0];
+}
+
 // Gates at the middle of every leg with a straight part, in lap order; the
 // lap ends at the gate of `finish_leg` (the first lap and every lap after it
 // alike).
@@ -177,14 +204,8 @@ std::vector<course_gate> race_gates(const track_shape& s, const laid_track& laid
 {
     std::vector<course_gate> gates;
     for (int leg : gate_legs(laid, finish_leg)) {
-        double mid = laid.leg_start[size_t(leg)] + laid.leg_length[size_t(leg)] / 2;
-        const path_sample* p = &laid.path[0];
-        for (const path_sample& q : laid.path)
-            if (q.s >= mid) {
-                p = &q;
-                break;
-            }
-        gates.push_back({p->x, p->z, p->tx, p->tz, s.width / 2 + 6});
+        const path_sample& p = gate_sample(laid, leg);
+        gates.push_back({p.x, p.z, p.tx, p.tz, s.width / 2 + 6});
     }
     return gates;
 }
@@ -194,12 +215,7 @@ std::vector<course_gate> race_gates(const track_shape& s, const laid_track& laid
 const path_sample* start_line(const laid_track& laid, int starts, double start_at, double spacing,
                               std::vector<double> out[2])
 {
-    const path_sample* start = nullptr;
-    for (const path_sample& p : laid.path)
-        if (p.s >= start_at) {
-            start = &p;
-            break;
-        }
+    const path_sample* start = start_sample(laid, start_at);
     if (!start)
         return nullptr;
     for (int i = 0; i < starts; i++) {
@@ -222,9 +238,7 @@ bool write_timing(const track_shape& s, const laid_track& laid, int starts, doub
     if (!f)
         return false;
     bool ok = fputs("startinggate:\n", f) >= 0;
-    // Facing (tx, tz) means angle a with -(sin a, cos a) = (tx, tz); leg 0 runs along an axis.
-    double angle = start->tz < -0.5 ? 0 : start->tz > 0.5 ? 3.141592653589793 : start->tx > 0 ? -1.5707963267948966
-                                                                                            : 1.5707963267948966;
+    double angle = start_angle(*start);
     for (int i = 0; ok && i < starts; i++)
         ok = fprintf(f, "[%f 0 %f] %f\n", spots[0][size_t(i)], spots[1][size_t(i)], angle) > 0;
     ok = ok && fputs("checkpoints:\n", f) >= 0;
@@ -239,6 +253,44 @@ bool write_timing(const track_shape& s, const laid_track& laid, int starts, doub
         ok = fprintf(f, "%d ", int(i)) > 0;
     ok = ok && fputs("\n", f) >= 0;
     return (fclose(f) == 0) && ok;
+}
+
+// The paint of a race track: a start line in front of the gate, a
+// chequered finish at the lap's last gate, an arrow before every gate, the
+// riders' worn line all round the loop, and damp and dusty patches.
+struct track_paint {
+    int starts;
+    double start_at, start_spacing;
+    int finish_leg;
+    int patches, seed;
+    const char* (*pick)(double x, double z, int roll);
+};
+
+void paint_track(const track_shape& s, const laid_track& laid, const track_paint& p, std::vector<stock_decal>& d)
+{
+    constexpr double rut_step = 14, rut_length = 24, rut_width = 9;
+    double next = 0;
+    int k = 0;
+    for (const path_sample& q : laid.path) {
+        if (q.s < next)
+            continue;
+        next = q.s + rut_step;
+        double wander = (hash_noise(k++, 0, p.seed) - 128) / 48.0; // feet to the rider's right
+        d.push_back({q.x - q.tz * wander, q.z + q.tx * wander, stock_heading_angle(q.tx, q.tz), rut_length,
+                     rut_width / rut_length, "@decals/rut.png"});
+    }
+    double extent = s.spacing * double(1 << (s.size_shift + 1));
+    stock_scatter_patches(d, 0, 0, extent, extent, p.patches, p.seed + 1, p.pick);
+    if (const path_sample* start = start_sample(laid, p.start_at))
+        stock_start_paint(d, start->x, start->z, start->tx, start->tz, start_angle(*start), p.starts, p.start_spacing, 4);
+    std::vector<int> gates = gate_legs(laid, p.finish_leg);
+    for (int leg : gates) {
+        const path_sample& g = gate_sample(laid, leg);
+        double angle = stock_heading_angle(g.tx, g.tz);
+        d.push_back({g.x - g.tx * 20, g.z - g.tz * 20, angle, 8, 1, "@decals/arrow.png"});
+        if (leg == p.finish_leg)
+            d.push_back({g.x, g.z, angle, 4, (s.width + 4) / 4, "@decals/finish_line.png"});
+    }
 }
 
 // A track is laid once per run; every file of it comes from the same lay.
@@ -387,10 +439,69 @@ bool stock_make_ridge_tileinfo(const char* path)
                       "roost count=3 dig=0.2 size=0.15 r=96 g=140 b=64\nerode_depth 0.2\naddtile\n");
 }
 
+// A late afternoon: the sun some 30 degrees up, behind the riders on the
+// start straight, so that the jumps and hills throw long shadows ahead.
+constexpr double ridge_sun[3] = {-0.55, 0.5, 0.62};
+
+// A lighting file whose sun_vector line is the sun given; the rest as written.
+bool write_lighting(const char* path, const double sun[3], const char* rest)
+{
+    char text[512];
+    snprintf(text, sizeof text, "sun_vector [ %g %g %g ]\n%s", sun[0], sun[1], sun[2], rest);
+    return stock_write_text(path, text);
+}
+
 bool stock_make_ridge_lighting(const char* path)
 {
-    return stock_write_text(path, "sun_vector [ -0.4 0.8 0.45 ]\nsun_color [ 1.0 0.95 0.85 ]\nambient [ 0.45 0.47 0.52 ]\n"
-                            "global_ambient [ 0.2 0.2 0.22 ]\nfar_plane 6000\n");
+    return write_lighting(path, ridge_sun,
+                          "sun_color [ 1.0 0.93 0.8 ]\nambient [ 0.42 0.45 0.52 ]\nglobal_ambient [ 0.2 0.2 0.22 ]\n"
+                          "far_plane 6000\n");
+}
+
+// The sun of a lighting file, as the game normalises it.
+void unit_sun(const double sun[3], double out[3])
+{
+    double length = std::sqrt(sun[0] * sun[0] + sun[1] * sun[1] + sun[2] * sun[2]);
+    for (int k = 0; k < 3; k++)
+        out[k] = sun[k] / length;
+}
+
+bool stock_make_ridge_shadows(const char* path)
+{
+    double sun[3];
+    unit_sun(ridge_sun, sun);
+    return copper_ridge().ok && stock_write_shadows(copper_ridge().ground, sun, path);
+}
+
+// Feet from the centre line at (x, z) on a laid track.
+double lateral_at(const track_shape& s, const laid_track& laid, double x, double z)
+{
+    int side = (1 << (s.size_shift + 1)) + 1;
+    int col = int(x / s.spacing + 0.5), row = int(z / s.spacing + 0.5);
+    col = col < 0 ? 0 : col >= side ? side - 1 : col;
+    row = row < 0 ? 0 : row >= side ? side - 1 : row;
+    double l = laid.lateral[size_t(row) * size_t(side) + size_t(col)];
+    return l < 0 ? -l : l;
+}
+
+// Dirt on the track, grass beside it; nothing on the track's edges.
+const char* ridge_patch(double x, double z, int roll)
+{
+    const built_track& t = copper_ridge();
+    double lateral = lateral_at(t.shape, t.laid, x, z);
+    if (lateral < t.shape.width / 2 - 4)
+        return stock_dirt_patch(roll);
+    return lateral > t.shape.width / 2 + t.shape.shoulder + 20 ? stock_grass_patch(roll) : nullptr;
+}
+
+bool stock_make_ridge_decals(const char* path)
+{
+    const built_track& t = copper_ridge();
+    if (!t.ok)
+        return false;
+    std::vector<stock_decal> d;
+    paint_track(t.shape, t.laid, {40, 25, 3, ridge_finish_leg, 260, 81, ridge_patch}, d);
+    return stock_write_decals(path, d);
 }
 
 // Television cameras above every other corner, each taking the gate of the
@@ -456,10 +567,51 @@ bool stock_make_arena_tileinfo(const char* path)
                       "erode_depth 0\naddtile\n");
 }
 
+// The stadium's lights stand high over the south-east stands: short
+// shadows below the walls and behind the jumps.
+constexpr double arena_sun[3] = {0.3, 1, 0.4};
+
 bool stock_make_arena_lighting(const char* path)
 {
-    return stock_write_text(path, "sun_vector [ 0.1 1 0.2 ]\nsun_color [ 0.9 0.9 1.0 ]\nambient [ 0.6 0.6 0.62 ]\n"
-                            "global_ambient [ 0.3 0.3 0.3 ]\nfar_plane 1500\n");
+    return write_lighting(path, arena_sun,
+                          "sun_color [ 0.8 0.8 0.86 ]\nambient [ 0.44 0.44 0.47 ]\nglobal_ambient [ 0.3 0.3 0.3 ]\n"
+                          "far_plane 1500\n");
+}
+
+bool stock_make_arena_shadows(const char* path)
+{
+    double sun[3];
+    unit_sun(arena_sun, sun);
+    return harbor_arena().ok && stock_write_shadows(harbor_arena().ground, sun, path);
+}
+
+// Damp clay on the lanes only.
+const char* arena_patch(double x, double z, int roll)
+{
+    const built_track& t = harbor_arena();
+    return roll < 140 && inside_floor(x, z) && lateral_at(t.shape, t.laid, x, z) < t.shape.width / 2 - 3
+               ? "@decals/damp.png"
+               : nullptr;
+}
+
+// The race paint, and yellow and black keep-off bands along the foot of the walls.
+bool stock_make_arena_decals(const char* path)
+{
+    const built_track& t = harbor_arena();
+    if (!t.ok)
+        return false;
+    std::vector<stock_decal> d;
+    constexpr double band = 5, piece = 20;
+    for (double x = floor_x0 + 8 + piece / 2; x + piece / 2 <= floor_x1 - 8; x += piece) {
+        d.push_back({x, floor_z0 + 5, 0, band, piece / band, "@decals/hatch.png"});
+        d.push_back({x, floor_z1 - 5, 0, band, piece / band, "@decals/hatch.png"});
+    }
+    for (double z = floor_z0 + 8 + piece / 2; z + piece / 2 <= floor_z1 - 8; z += piece) {
+        d.push_back({floor_x0 + 5, z, 1.5707963267948966, band, piece / band, "@decals/hatch.png"});
+        d.push_back({floor_x1 - 5, z, 1.5707963267948966, band, piece / band, "@decals/hatch.png"});
+    }
+    paint_track(t.shape, t.laid, {12, 10, 3, 0, 120, 91, arena_patch}, d);
+    return stock_write_decals(path, d);
 }
 
 bool stock_make_arena_cameras(const char* path)

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "content/image.h"
 #include "content/png_file.h"
+#include "stock/canvas.h"
 #include "stock/stock_internal.h"
 #include "stock/stock_lines.h"
 #include "stock/stock_maps.h"
@@ -371,4 +373,157 @@ bool stock_make_practice_map(const char* path)
     bool ok = stock_practice_ground(g) && stock_write_map(g, surfaces, 3, lap, path);
     stock_ground_free(g);
     return ok;
+}
+
+// --- Baked shadows and decals, shared by the stock tracks ---
+
+bool stock_write_shadows(const stock_ground& g, const double sun[3], const char* path)
+{
+    int side = side_of(g);
+    double spacing = g.spacing;
+    double across = std::sqrt(sun[0] * sun[0] + sun[2] * sun[2]);
+    std::vector<uint8_t> light(size_t(side) * size_t(side), 255);
+    if (across > 1e-6 && sun[1] > 0) {
+        double dx = sun[0] / across, dz = sun[2] / across, rise = sun[1] / across; // per foot across
+        double highest = g.heights[0];
+        for (size_t i = 0; i < g.heights.count; i++)
+            highest = g.heights[i] > highest ? g.heights[i] : highest;
+        auto ground = [&](double x, double z) {
+            double u = x / spacing, v = z / spacing;
+            int i = int(u), j = int(v);
+            i = i < 0 ? 0 : i > side - 2 ? side - 2 : i;
+            j = j < 0 ? 0 : j > side - 2 ? side - 2 : j;
+            double fu = u - i, fv = v - j;
+            const float* h = g.heights.items;
+            size_t at = size_t(j) * size_t(side) + size_t(i);
+            double top = h[at] + (h[at + 1] - h[at]) * fu;
+            double bottom = h[at + size_t(side)] + (h[at + size_t(side) + 1] - h[at + size_t(side)]) * fu;
+            return top + (bottom - top) * fv;
+        };
+        constexpr double softness = 0.06; // clearance (rise over run) across which a shadow's edge fades
+        constexpr double lift = 0.05;     // ft: the ray starts clear of its own sample
+        double extent = spacing * (side - 1);
+        for (int row = 0; row < side; row++)
+            for (int col = 0; col < side; col++) {
+                double x0 = col * spacing, z0 = row * spacing;
+                double h0 = g.heights[size_t(row) * size_t(side) + size_t(col)] + lift;
+                double clearance = softness;
+                for (int k = 1;; k++) {
+                    double d = k * spacing;
+                    double x = x0 + dx * d, z = z0 + dz * d, ray = h0 + rise * d;
+                    if (ray > highest || x < 0 || z < 0 || x > extent || z > extent)
+                        break;
+                    double c = (ray - ground(x, z)) / d;
+                    clearance = c < clearance ? c : clearance;
+                }
+                double t = (clearance + softness) / (2 * softness);
+                t = t < 0 ? 0 : t > 1 ? 1 : t;
+                light[size_t(row) * size_t(side) + size_t(col)] = uint8_t(int(t * t * (3 - 2 * t) * 255 + 0.5));
+            }
+    }
+    return pgm_write(path, light.data(), side, side);
+}
+
+bool stock_write_decals(const char* path, const std::vector<stock_decal>& decals)
+{
+    FILE* f = fopen(path, "wb");
+    if (!f)
+        return false;
+    bool ok = true;
+    for (const stock_decal& d : decals)
+        ok = ok && fprintf(f, "[%f %f] %f %f %f %s\n", d.x, d.z, d.angle, d.size, d.aspect, d.texture) > 0;
+    return (fclose(f) == 0) && ok;
+}
+
+double stock_heading_angle(double dx, double dz) { return std::atan2(-dx, -dz); }
+
+void stock_start_paint(std::vector<stock_decal>& out, double x, double z, double dx, double dz, double angle,
+                       int starts, double spacing, int lane)
+{
+    constexpr double ahead = 3, line = 1.2, lane_length = 40, lane_width = 0.4;
+    double span = (starts - 1) * spacing + 2 * spacing;
+    out.push_back({x + dx * ahead, z + dz * ahead, angle, line, span / line, "@decals/start_line.png"});
+    // The rider's right is (-dz, dx); lanes run along the way of travel.
+    for (int k = 0; k <= starts; k += lane) {
+        double lateral = (k - starts / 2.0) * spacing;
+        double along = ahead + line / 2 + lane_length / 2;
+        out.push_back({x + dx * along - dz * lateral, z + dz * along + dx * lateral, angle + 1.5707963267948966,
+                       lane_width, lane_length / lane_width, "@decals/start_line.png"});
+    }
+}
+
+void stock_scatter_patches(std::vector<stock_decal>& out, double x0, double z0, double x1, double z1, int count,
+                           int seed, const char* (*pick)(double x, double z, int roll))
+{
+    for (int i = 0; i < count; i++) {
+        double x = x0 + (x1 - x0) * (hash_noise(i, 1, seed) * 256 + hash_noise(i, 2, seed)) / 65536.0;
+        double z = z0 + (z1 - z0) * (hash_noise(i, 3, seed) * 256 + hash_noise(i, 4, seed)) / 65536.0;
+        const char* texture = pick(x, z, hash_noise(i, 5, seed));
+        if (!texture)
+            continue;
+        double size = 20 + hash_noise(i, 6, seed) * 40 / 255.0;
+        double angle = (hash_noise(i, 7, seed) - 128) * 3.14159265358979 / 128;
+        double aspect = 0.6 + hash_noise(i, 8, seed) * 0.8 / 255;
+        out.push_back({x, z, angle, size, aspect, texture});
+    }
+}
+
+const char* stock_dirt_patch(int roll) { return roll < 140 ? "@decals/damp.png" : "@decals/dust.png"; }
+
+const char* stock_grass_patch(int roll) { return roll < 128 ? "@decals/lush.png" : "@decals/dry.png"; }
+
+// --- The practice ground's light and paint ---
+
+namespace {
+
+// The default light of a track without a lighting file: the sun along (1, 1, 1).
+constexpr double practice_sun[3] = {0.5773502691896258, 0.5773502691896258, 0.5773502691896258};
+
+// The lap's ring: its gates and the way riders pass them.
+struct practice_gate {
+    double x, z, dx, dz;
+};
+constexpr practice_gate practice_gates[] = {{440, 635, 0.866, -0.5}, {598, 638, 0.866, 0.5}, {681, 787, 0, 1},
+                                            {594, 936, -0.866, 0.5}, {421, 935, -0.866, -0.5}, {336, 785, 0, -1}};
+constexpr double ring_x = 508, ring_z = 787, ring_radius = 170;
+
+// The field inside the grass border is dirt.
+const char* practice_patch(double x, double z, int roll)
+{
+    bool dirt = x > 70 && z > 70 && x < 954 && z < 954;
+    bool grass = x < 58 || z < 58 || x > 966 || z > 966;
+    return dirt ? stock_dirt_patch(roll) : grass ? stock_grass_patch(roll) : nullptr;
+}
+
+} // namespace
+
+bool stock_make_practice_shadows(const char* path)
+{
+    stock_ground g;
+    bool ok = stock_practice_ground(g) && stock_write_shadows(g, practice_sun, path);
+    stock_ground_free(g);
+    return ok;
+}
+
+// The start line in front of the eight start positions, the finish at the
+// lap's last gate, an arrow before every gate, the riders' worn line round
+// the ring, and damp and dusty patches.
+bool stock_make_practice_decals(const char* path)
+{
+    std::vector<stock_decal> d;
+    constexpr double two_pi = 6.283185307179586;
+    int ruts = int(two_pi * ring_radius / 14);
+    for (int i = 0; i < ruts; i++) {
+        double a = two_pi * i / ruts;
+        double wander = (hash_noise(i, 0, 71) - 128) / 64.0;
+        double r = ring_radius + wander, ca = std::cos(a), sa = std::sin(a);
+        d.push_back({ring_x + r * ca, ring_z + r * sa, stock_heading_angle(-sa, ca), 24, 0.375, "@decals/rut.png"});
+    }
+    stock_scatter_patches(d, 0, 0, 1024, 1024, 70, 73, practice_patch);
+    stock_start_paint(d, 428, 740, 0, -1, 0, 8, 8, 1);
+    const practice_gate& finish = practice_gates[5];
+    d.push_back({finish.x, finish.z, stock_heading_angle(finish.dx, finish.dz), 4, 8, "@decals/finish_line.png"});
+    for (const practice_gate& g : practice_gates)
+        d.push_back({g.x - g.dx * 14, g.z - g.dz * 14, stock_heading_angle(g.dx, g.dz), 8, 1, "@decals/arrow.png"});
+    return stock_write_decals(path, d);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "util/table.h"
 
@@ -32,3 +33,34 @@ uint16_t stock_sample(const stock_ground& g, size_t i);
 [[nodiscard]] bool stock_write_tilemap(const stock_ground& g, const char* path);
 // A whole text file at a host path.
 [[nodiscard]] bool stock_write_text(const char* path, const char* text);
+
+// shadows.pgm: the light of every sample, 255 in full sun down to 0 in
+// shadow, found by marching from the sample towards the sun (a unit vector
+// pointing at it) and keeping the narrowest clearance of the ray over the
+// ground; the edges of shadows are soft over a few degrees.
+[[nodiscard]] bool stock_write_shadows(const stock_ground& g, const double sun[3], const char* path);
+
+// One line of a track's decals file.
+struct stock_decal {
+    double x, z;       // centre, feet
+    double angle;      // radians; a decal at a rider's angle has its picture's top ahead
+    double size;       // the picture's height on the ground (along the angle), feet
+    double aspect;     // its width across, as a multiple of size
+    const char* texture;
+};
+[[nodiscard]] bool stock_write_decals(const char* path, const std::vector<stock_decal>& decals);
+// The angle of a rider travelling along the unit (dx, dz): it faces -(sin a, cos a).
+double stock_heading_angle(double dx, double dz);
+// Patches scattered over a square of ground: `count` tries from the seed;
+// pick() chooses the picture for a place and a roll of 0..255 (nullptr:
+// none there). Sizes 20 to 60 ft, any angle.
+void stock_scatter_patches(std::vector<stock_decal>& out, double x0, double z0, double x1, double z1, int count,
+                           int seed, const char* (*pick)(double x, double z, int roll));
+// The patches' pictures for dirt and for grass, by the roll.
+const char* stock_dirt_patch(int roll);
+const char* stock_grass_patch(int roll);
+// The start's paint for riders at (x, z) facing the unit (dx, dz) with the
+// decal angle `angle`: a line across in front of the gate and lane lines
+// running ahead between every `lane` start positions.
+void stock_start_paint(std::vector<stock_decal>& out, double x, double z, double dx, double dz, double angle,
+                       int starts, double spacing, int lane);

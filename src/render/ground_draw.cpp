@@ -1,0 +1,283 @@
+// Drawing the ground: the quadtree is walked from the root, nodes wholly
+// behind the camera are skipped, and every node that is not split is drawn
+// as one patch with the textures of the finest level that holds it whole.
+// Patches are pre-built grids (sub-meshes) whose heights come from the
+// heights texture, or, without sub-meshes, fans streamed per frame.
+#include <cmath>
+
+#include "render/frame_stats.h"
+#include "render/ground_internal.h"
+#include "render/ksgl.h"
+
+namespace {
+
+constexpr int fan_floats = 2; // x, z
+
+struct walk {
+    terrain& t;
+    ground_gpu& g;
+    bool lines;       // the wireframe pass
+    int leaf_depth;
+    int bound_level = -1;
+    int triangles = 0;
+    float corner_pick[3] = {}; // 1 where the box's high corner lies farther along the view
+};
+
+// The finest level (the last excepted) whose square holds the node whole, else the last.
+int level_of(const terrain& t, int depth, int col, int row)
+{
+    int node = (t.samples_per_side - 1) >> depth;
+    int c0 = col * node, r0 = row * node;
+    const ground_pyramid& p = t.pyramid;
+    for (int i = 0; i < p.count - 1; i++) {
+        const ground_level& l = p.levels[i];
+        if (c0 >= l.origin[0] && r0 >= l.origin[1] && c0 + node <= l.origin[0] + l.size &&
+            r0 + node <= l.origin[1] + l.size)
+            return i;
+    }
+    return p.count - 1;
+}
+
+void bind_level(walk& w, int level)
+{
+    if (level == w.bound_level)
+        return;
+    w.bound_level = level;
+    const terrain& t = w.t;
+    const ground_level& l = t.pyramid.levels[level];
+    frame_stats& stats = render_frame_stats();
+    const gl_uint black = ksglDefaultTexture(ksgl_default_texture::black);
+    for (int k = 0; k < int(ground_map::count); k++) {
+        ksglActiveTexture(gl_texture0 + k);
+        gl_uint texture = w.lines && k != int(ground_map::normal) ? black : l.textures[k];
+        ksglBindTexture(gl_texture_2d, texture);
+        stats.texture_changes++;
+    }
+    ksglActiveTexture(gl_texture0);
+    ksglSetTexOffsetScale(-float(l.origin[0]) * t.spacing, -float(l.origin[1]) * t.spacing,
+                          1 / (float(l.size) * t.spacing));
+}
+
+bool culled(const walk& w, int depth, int col, int row)
+{
+    const terrain& t = w.t;
+    float feet = float((t.samples_per_side - 1) >> depth) * t.spacing;
+    float corner[3] = {(float(col) + w.corner_pick[0]) * feet, w.corner_pick[1] > 0 ? t.max_height : t.min_height,
+                       (float(row) + w.corner_pick[2]) * feet};
+    float along = 0;
+    for (int k = 0; k < 3; k++)
+        along += (corner[k] - t.view.camera[k]) * t.view.direction[k];
+    return along < 0;
+}
+
+void add_patch(walk& w, int depth, int col, int row)
+{
+    const terrain& t = w.t;
+    float feet = float((t.samples_per_side - 1) >> depth) * t.spacing;
+    int flags = ground_stitch_flags(t, depth, col, row);
+    ground_patch p = {{float(col) * feet, float(row) * feet}, feet, level_of(t, depth, col, row), flags,
+                      w.g.mesh_first[flags], w.g.mesh_count[flags]};
+    (void)table_push(w.g.patches, p); // out of memory: the patch is missing from this frame
+}
+
+void draw_patches(walk& w)
+{
+    const ground_gpu& g = w.g;
+    for (const ground_patch& p : g.patches) {
+        bind_level(w, p.level);
+        ksglSetMeshOffsetScale(p.offset[0], p.offset[1], p.scale);
+        if (w.lines) {
+            ksglDrawElements(gl_lines, g.line_count[p.flags], gl_unsigned_short,
+                             reinterpret_cast<const void*>(size_t(g.line_first[p.flags]) * sizeof(uint16_t)));
+        } else {
+            ksglDrawElements(gl_triangles, p.index_count, gl_unsigned_short,
+                             reinterpret_cast<const void*>(size_t(p.first_index) * sizeof(uint16_t)));
+            w.triangles += p.index_count / 3;
+        }
+    }
+}
+
+// A fan round the node's centre through its corners, and through the
+// midpoint of every edge whose neighbour is split (its patches have a
+// corner there).
+void add_fan(walk& w, int depth, int col, int row)
+{
+    const terrain& t = w.t;
+    float feet = float((t.samples_per_side - 1) >> depth) * t.spacing;
+    float x0 = float(col) * feet, z0 = float(row) * feet, h = feet / 2;
+    bool split[4] = {ground_refined(t, depth, col, row - 1), ground_refined(t, depth, col + 1, row),
+                     ground_refined(t, depth, col, row + 1), ground_refined(t, depth, col - 1, row)};
+    // Corners and midpoints in turn, from the low corner along low z.
+    const float ring[8][2] = {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 2}, {0, 2}, {0, 1}};
+    const int edge_of_mid[8] = {-1, 0, -1, 1, -1, 2, -1, 3};
+    float points[9][2];
+    int n = 0;
+    for (int k = 0; k < 8; k++) {
+        if (edge_of_mid[k] >= 0 && !split[edge_of_mid[k]])
+            continue;
+        points[n][0] = x0 + ring[k][0] * h;
+        points[n][1] = z0 + ring[k][1] * h;
+        n++;
+    }
+    table<float>& out = w.g.fan_vertices[level_of(t, depth, col, row)];
+    float cx = x0 + h, cz = z0 + h;
+    for (int k = 0; k < n; k++) {
+        const float* a = points[k];
+        const float* b = points[(k + 1) % n];
+        const float tri[3][2] = {{cx, cz}, {a[0], a[1]}, {b[0], b[1]}};
+        if (w.lines) {
+            const int edges[6] = {0, 1, 1, 2, 2, 0};
+            for (int e : edges)
+                (void)(table_push(out, tri[e][0]) && table_push(out, tri[e][1]));
+        } else {
+            for (const auto& v : tri)
+                (void)(table_push(out, v[0]) && table_push(out, v[1]));
+        }
+    }
+}
+
+void visit(walk& w, int depth, int col, int row)
+{
+    if (culled(w, depth, col, row))
+        return;
+    if (depth < w.leaf_depth && ground_refined(w.t, depth, col, row)) {
+        for (int k = 0; k < 4; k++)
+            visit(w, depth + 1, 2 * col + (k & 1), 2 * row + (k >> 1));
+        return;
+    }
+    if (w.t.lod.submesh)
+        add_patch(w, depth, col, row);
+    else
+        add_fan(w, depth, col, row);
+}
+
+// The fans of every level, a buffer-full at a time.
+void draw_fans(walk& w)
+{
+    ground_gpu& g = w.g;
+    if (!g.fan_vao) {
+        ksglGenVertexArrays(1, &g.fan_vao);
+        ksglGenBuffers(1, &g.fan_vbo);
+        ksglBindVertexArray(g.fan_vao);
+        ksglBindBuffer(gl_array_buffer, g.fan_vbo);
+        ksglEnableVertexAttribArray(vattr_position);
+        ksglVertexAttribPointer(vattr_position, 2, gl_float, false, 0, nullptr);
+    }
+    ksglBindVertexArray(g.fan_vao);
+    ksglBindBuffer(gl_array_buffer, g.fan_vbo);
+    ksglSetMeshOffsetScale(0, 0, 1);
+    int per_primitive = w.lines ? 2 : 3;
+    int chunk = fan_flush_vertices / (per_primitive * 2) * (per_primitive * 2); // whole lines and triangles
+    for (int level = 0; level < w.t.pyramid.count; level++) {
+        table<float>& v = g.fan_vertices[level];
+        int vertices = int(v.count / fan_floats);
+        if (vertices == 0)
+            continue;
+        bind_level(w, level);
+        for (int first = 0; first < vertices; first += chunk) {
+            int n = vertices - first < chunk ? vertices - first : chunk;
+            ksglBufferData(gl_array_buffer, gl_sizeiptr(size_t(chunk) * fan_floats * sizeof(float)), nullptr,
+                           gl_dynamic_draw);
+            ksglBufferSubData(gl_array_buffer, 0, gl_sizeiptr(size_t(n) * fan_floats * sizeof(float)),
+                              v.items + size_t(first) * fan_floats);
+            ksglDrawArrays(w.lines ? gl_lines : gl_triangles, 0, n);
+        }
+        if (!w.lines)
+            w.triangles += vertices / 3;
+        v.count = 0;
+    }
+    ksglBindBuffer(gl_array_buffer, 0);
+}
+
+// The patches are found once a frame, by the fill pass; the wireframe pass
+// draws the same ones again as lines.
+void draw_pass(terrain& t, bool lines)
+{
+    ground_gpu& g = *t.gpu;
+    walk w{t, g, lines, ground_leaf_depth(t)};
+    for (int k = 0; k < 3; k++)
+        w.corner_pick[k] = t.view.direction[k] >= 0 ? 1.0f : 0.0f;
+    if (t.lod.submesh) {
+        if (!lines) {
+            g.patches.count = 0;
+            visit(w, 0, 0, 0);
+        }
+        ksglBindVertexArray(g.mesh_vao);
+        draw_patches(w);
+    } else {
+        visit(w, 0, 0, 0);
+        draw_fans(w);
+    }
+    ksglBindVertexArray(0);
+    if (!lines)
+        render_frame_stats().ground_triangles += w.triangles;
+}
+
+} // namespace
+
+void ground_draw(terrain& t)
+{
+    if (!t.gpu || !t.lod.refined || t.pyramid.count == 0)
+        return;
+    ground_mark_refined(t);
+    ksglUseProgram(ksgl_terrain);
+    ksglSetSpacing(t.spacing);
+    ksglSetHeightsDimInv(1.0f / float(t.samples_per_side - 1));
+    ksglDisable(gl_cull_face);
+    ksglDisable(gl_blend);
+    ksglActiveTexture(gl_texture0 + unit_heights);
+    ksglBindTexture(gl_texture_2d, t.heights_texture);
+    ksglActiveTexture(gl_texture0);
+    draw_pass(t, false);
+    if (ground_config().wireframe) {
+        ksglDepthFunc(gl_lequal);
+        draw_pass(t, true);
+    }
+}
+
+void ground_draw_levels_overlay(const terrain& t, int width, int height)
+{
+    const ground_pyramid& p = t.pyramid;
+    if (!t.gpu || p.count == 0 || width <= 0 || height <= 0)
+        return;
+    ksglMatrixMode(gl_projection);
+    ksglPushMatrix();
+    ksglLoadIdentity();
+    ksglOrtho(0, float(width), 0, float(height), -1, 1);
+    ksglMatrixMode(gl_modelview);
+    ksglPushMatrix();
+    ksglLoadIdentity();
+    ksglUseProgram(ksgl_unlit);
+    ksglDisable(gl_depth_test);
+    ksglDisable(gl_blend);
+    // Each level's colour, normal and specular maps in a column, a quarter of the height each.
+    float side = float(height) / 4;
+    for (int i = 0; i < p.count; i++)
+        for (int k = 0; k < int(ground_map::count); k++) {
+            float x = side * float(i), y = side * float(k);
+            ksglBindTexture(gl_texture_2d, p.levels[i].textures[k]);
+            ksglBegin(gl_quads);
+            ksglColor(1, 1, 1, 1);
+            ksglTexCoord(0, 0, 0, 1);
+            ksglVertex(x, y, 0);
+            ksglTexCoord(1, 0, 0, 1);
+            ksglVertex(x + side - 2, y, 0);
+            ksglTexCoord(1, 1, 0, 1);
+            ksglVertex(x + side - 2, y + side - 2, 0);
+            ksglTexCoord(0, 1, 0, 1);
+            ksglVertex(x, y + side - 2, 0);
+            ksglEnd();
+        }
+    ksglEnable(gl_depth_test);
+    ksglMatrixMode(gl_projection);
+    ksglPopMatrix();
+    ksglMatrixMode(gl_modelview);
+    ksglPopMatrix();
+}
+
+const ground_patch* ground_drawn_patches(const terrain& t, int& count, uint32_t& vertex_array)
+{
+    count = t.gpu ? int(t.gpu->patches.count) : 0;
+    vertex_array = t.gpu ? t.gpu->mesh_vao : 0;
+    return t.gpu ? t.gpu->patches.items : nullptr;
+}
