@@ -479,13 +479,8 @@ namespace {
 // The default light of a track without a lighting file: the sun along (1, 1, 1).
 constexpr double practice_sun[3] = {0.5773502691896258, 0.5773502691896258, 0.5773502691896258};
 
-// The lap's ring: its gates and the way riders pass them.
-struct practice_gate {
-    double x, z, dx, dz;
-};
-constexpr practice_gate practice_gates[] = {{440, 635, 0.866, -0.5}, {598, 638, 0.866, 0.5}, {681, 787, 0, 1},
-                                            {594, 936, -0.866, 0.5}, {421, 935, -0.866, -0.5}, {336, 785, 0, -1}};
-constexpr double ring_x = 508, ring_z = 787, ring_radius = 170;
+// The riders' worn line round the lap's ring of gates.
+constexpr double ring_x = loop_x, ring_z = loop_z, ring_radius = 170;
 
 // The field inside the grass border is dirt.
 const char* practice_patch(double x, double z, int roll)
@@ -521,9 +516,9 @@ bool stock_make_practice_decals(const char* path)
     }
     stock_scatter_patches(d, 0, 0, 1024, 1024, 70, 73, practice_patch);
     stock_start_paint(d, 428, 740, 0, -1, 0, 8, 8, 1);
-    const practice_gate& finish = practice_gates[5];
+    const course_gate& finish = practice_gates[5];
     d.push_back({finish.x, finish.z, stock_heading_angle(finish.dx, finish.dz), 4, 8, "@decals/finish_line.png"});
-    for (const practice_gate& g : practice_gates)
+    for (const course_gate& g : practice_gates)
         d.push_back({g.x - g.dx * 14, g.z - g.dz * 14, stock_heading_angle(g.dx, g.dz), 8, 1, "@decals/arrow.png"});
     return stock_write_decals(path, d);
 }
