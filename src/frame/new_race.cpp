@@ -37,14 +37,17 @@ void race_setup_to_gates(const int32_t setup[race_setup_gates], config_settings&
 bool game_start_race_with(game& g, const char* track, const int32_t setup[race_setup_gates],
                           const track_load_request& rules)
 {
-    if (!g.world || !g.robots || !track[0])
+    if (!g.world || !track[0])
         return false;
     // Offline from here on.
     g.online = false;
     g.spectating = false;
-    // The robots of the race are drawn with the load's random numbers.
-    pilots_begin_load(*g.robots, track_seed(), g.settings.practice, g.settings.verbosity);
-    g.load_prepared = true;
+    // The robots of the race are drawn with the load's random numbers; a game
+    // without robot riders (on a host for tests) plans them all the same.
+    static pilots spare;
+    pilots& drawn = g.robots ? *g.robots : spare;
+    pilots_begin_load(drawn, track_seed(), g.settings.practice, g.settings.verbosity);
+    g.load_prepared = g.robots != nullptr;
     const setup_settings& s = g.config.setup;
     static bike_setup player_setup;
     player_setup = setup_bike_values(s);
@@ -59,7 +62,7 @@ bool game_start_race_with(game& g, const char* track, const int32_t setup[race_s
             plans[count++] = {gate, rider_role::local, choice_name(s.bike), s.number.text, &player_setup};
             player = true;
         } else if (value >= int(gate_setup::robot)) {
-            plans[count++] = pilots_plan_robot(*g.robots, gate, value);
+            plans[count++] = pilots_plan_robot(drawn, gate, value);
             robots++;
         }
     }
