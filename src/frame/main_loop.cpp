@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "frame/demos.h"
+#include "frame/ground_frame.h"
 #include "frame/menus.h"
 #include "frame/screens.h"
 #include "frame/screenshot.h"
@@ -202,6 +203,7 @@ void draw_frame(game& g, int width, int height)
     screens_set_view(g, width, height);
     scene_camera camera;
     if (view_camera(g, camera)) {
+        game_roost_billboards(g);
         scene_draw(*g.loaded, camera, width, height);
         screens_set_view(g, width, height); // the HUD's extents, whatever the camera's field of view
     } else {
@@ -342,6 +344,7 @@ bool main_loop_frame(game& g)
         log_printf("Race over: again\n");
         (void)game_restart_race(g);
     }
+    game_erosion_frame(g);
     ground_work(g);
     messages_tick(g.clock.run_clock);
 

@@ -10,6 +10,7 @@
 #include "bike/world.h"
 #include "frame/demos.h"
 #include "frame/new_race.h"
+#include "frame/ground_frame.h"
 #include "frame/sound.h"
 #include "platform/log.h"
 #include "platform/messages.h"
@@ -164,6 +165,7 @@ bool game_load_race(game& g, const char* name, const track_load_request& rules, 
     request.world = g.world;
     request.riders = riders;
     request.rider_count = count;
+    game_ground_unloaded(g); // the old ground's queue and roost go with it
     if (!track_load(*g.loaded, *g.race, folder, request, robots.random)) {
         message_show("Can't load the track '%s'", name);
         game_unload_track(g);
@@ -190,6 +192,7 @@ bool game_load_race(game& g, const char* name, const track_load_request& rules, 
     g.race_tic = 0;
     g.drop_tic = g.race->drop_tic;
     g.has_track = true;
+    game_ground_loaded(g);
     game_sound_all_bikes(g);
     if (g.gl) {
         build_drawings(g);
@@ -227,6 +230,7 @@ void game_unload_track(game& g)
     }
     if (g.robots)
         pilots_stop(*g.robots);
+    game_ground_unloaded(g);
     if (g.world)
         race_release_world(*g.world);
     if (g.loaded) {

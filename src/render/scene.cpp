@@ -6,6 +6,7 @@
 #include "render/frame_stats.h"
 #include "render/ground.h"
 #include "render/ksgl.h"
+#include "render/roost_draw.h"
 #include "render/view.h"
 
 namespace {
@@ -108,6 +109,7 @@ void scene_draw(track& t, const scene_camera& c, int width, int height)
     ksglDepthFunc(gl_lequal);
     set_light(t.light, c);
     ground_draw(ground);
+    roost_draw(t, c);
 
     ksglLoadIdentity();
     ksglDepthFunc(gl_always);

@@ -4,10 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <vector>
 
-#include "content/png_file.h"
 #include "kstool/gl_context.h"
 #include "kstool/kstool.h"
 #include "kstool/render_scene.h"
@@ -69,22 +66,6 @@ bool parse_int(const char* text, int low, int high, int& out)
         return false;
     out = int(v);
     return true;
-}
-
-// The back buffer as a PNG, written under a temporary name and renamed, so
-// that an older picture stays whole when the write fails.
-bool write_picture(const char* path, int width, int height)
-{
-    std::vector<uint8_t> rgba(size_t(width) * size_t(height) * 4);
-    ksglReadPixels(0, 0, width, height, gl_rgba, gl_unsigned_byte, rgba.data());
-    std::vector<uint8_t> rgb(size_t(width) * size_t(height) * 3);
-    for (size_t i = 0; i < size_t(width) * size_t(height); i++)
-        memcpy(&rgb[i * 3], &rgba[i * 4], 3);
-    std::string temporary = std::string(path) + ".tmp";
-    if (png_write_rgb(temporary.c_str(), rgb.data(), width, height) && rename(temporary.c_str(), path) == 0)
-        return true;
-    remove(temporary.c_str());
-    return false;
 }
 
 int run(int argc, char** argv)
@@ -150,7 +131,7 @@ int run(int argc, char** argv)
         kstool_gl_close(gl);
         return kstool_fail(kstool_render, "can't load the track '%s'%s%s", folder + 1, why[0] ? ": " : "", why);
     }
-    bool written = write_picture(out, plan.width, plan.height);
+    bool written = render_write_png(out, plan.width, plan.height);
     kstool_release_messages(kstool_render);
     kstool_gl_close(gl);
     if (!written)
