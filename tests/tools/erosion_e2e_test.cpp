@@ -4,6 +4,7 @@
 // digs the same ground.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -94,6 +95,31 @@ TEST_F(ruts, without_erode_the_ground_stays_and_a_demo_digs_the_same_ruts)
     ASSERT_EQ(replayed.size(), ridden.size());
     for (size_t i = 0; i < ridden.size(); i++)
         EXPECT_EQ(replayed[i].after, ridden[i].after) << "at " << ridden[i].d;
+}
+
+// A short race of robots on Copper Ridge: the ruts they leave across a loam
+// corner, the marks and roost counted after the results.
+TEST_F(ruts, robots_rut_a_loam_corner_in_a_race)
+{
+    process_result r = kstool({"race", "tracks/copper_ridge", "--robots", "2", "--laps", "1", "--erode", "1",
+                               "--marks", "--profile", "811,660,851,660,20"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::vector<profile_point> p = profile_of(r.out);
+    ASSERT_EQ(p.size(), 21u) << r.out;
+    double deepest = 0, highest = 0;
+    for (const profile_point& q : p) {
+        deepest = std::min(deepest, q.after - q.before);
+        highest = std::max(highest, q.after - q.before);
+    }
+    EXPECT_LE(deepest, -0.01) << r.out;
+    EXPECT_GE(highest, 0.01) << "the dirt heaps beside the ruts\n" << r.out;
+    int marks = 0;
+    long long thrown = 0;
+    size_t at = r.out.find("treadmarks ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    ASSERT_EQ(sscanf(r.out.c_str() + at, "treadmarks %d roost_emitted %lld", &marks, &thrown), 2);
+    EXPECT_GT(marks, 100);
+    EXPECT_GT(thrown, 1000);
 }
 
 } // namespace

@@ -131,6 +131,8 @@ bool ground_marks_begin(ground_marks_run& r, const ground_marks_options& o, cons
 
 void ground_marks_loaded(ground_marks_run& r, track& t, physics_world& w, const config_settings& config)
 {
+    erosion_reset(r.erode); // a track loaded anew has none of the last run's ruts
+    roost_reset(*r.roost, roost_seed);
     r.fx.ground = &t.ground;
     r.fx.erode = &r.erode;
     r.fx.roost = r.roost;

@@ -33,7 +33,8 @@ int race_options(int argc, char** argv, int i, void* user)
         o.learn = true;
         return 1;
     }
-    return 0;
+    int at = i, taken = ground_marks_option(o.ground, kstool_race, argc, argv, at);
+    return taken <= 0 ? taken : at - i + 1;
 }
 
 int run_race(int argc, char** argv)
@@ -61,6 +62,8 @@ int run_race(int argc, char** argv)
             status = kstool_fail(kstool_race, "out of memory");
         table_free(text);
     }
+    if (status == 0)
+        status = race_run_ground(kstool_race, run);
     race_run_close(run);
     return status;
 }
@@ -70,7 +73,8 @@ int run_race(int argc, char** argv)
 const kstool_command kstool_race = {
     "race",
     "kstool race TRACK [--robots N] [--laps L | --minutes M] [--skill novice|amateur|expert] [--player CONTROLS]"
-    " [--setup FILE] [--record DEMO] [--learn] [--seconds LIMIT]",
+    " [--setup FILE] [--record DEMO] [--learn] [--seconds LIMIT]\n"
+    "                  [--erode K] [--profile X0,Z0,X1,Z1,N] [--marks] [--render FILE.png]",
     "Runs a whole race on TRACK (a track folder such as tracks/copper_ridge)\n"
     "headless: N robots (default 9) from the starting gate, in gates 1 to N, ride\n"
     "the robot lines of the skill (default expert) until the results are final or\n"
@@ -91,5 +95,12 @@ const kstool_command kstool_race = {
     "laps, total time, best lap and its time), then for each finished rider its\n"
     "timing position and every crossing in seconds after the drop, a lap a line\n"
     "(-1 for a gate not passed). When the limit comes first the results as they\n"
-    "stand are printed and a line on standard error says so.\n",
+    "stand are printed and a line on standard error says so.\n"
+    "\n"
+    "The tyres lay treadmarks and throw roost as in the game; --erode K lets them\n"
+    "rut the ground with strength K (0 to 100, as kessrun --erode). After the\n"
+    "results, as kstool ride prints them: --profile's N + 1 lines \"d h_before\n"
+    "h_after\" along the line from (X0, Z0) to (X1, Z1), --marks' \"treadmarks N\n"
+    "roost_emitted E roost_flying F\", and --render's picture of the ground the\n"
+    "race left behind, from above and behind the rider last in the running order.\n",
     run_race};

@@ -20,6 +20,8 @@ physics_world* the_world = nullptr;
 track the_track;
 race_state the_race;
 pilots the_robots;
+ground_marks_run the_marks;
+bool marks_begun = false;
 
 } // namespace
 
@@ -110,10 +112,20 @@ int race_run_once(const kstool_command& c, const race_run_options& o, race_run& 
     run.robots = &the_robots;
     run.final = false;
     run.any_nan = false;
+    // The picture's context must be there before the track loads its textures.
+    if (!marks_begun) {
+        if (!ground_marks_begin(the_marks, o.ground, c)) {
+            ground_marks_free(the_marks);
+            return 1;
+        }
+        marks_begun = true;
+    }
+    run.marks = &the_marks;
 
     table<control_line> lines;
     static config_settings config;
     bike_setup setup = {};
+    config_startup_defaults(config); // roost density and the treadmark limit as a new player's
     if (o.player) {
         if (int status = read_controls_file(c, o.player, lines))
             return status;
@@ -150,6 +162,7 @@ int race_run_once(const kstool_command& c, const race_run_options& o, race_run& 
         return kstool_fail(c, "can't load the track '%s'", o.track);
     }
     pilots_start(p, the_track, the_race, *the_world);
+    ground_marks_loaded(the_marks, the_track, *the_world, config);
 
     ride_recording recording;
     if (o.record) {
@@ -165,6 +178,7 @@ int race_run_once(const kstool_command& c, const race_run_options& o, race_run& 
             table_free(lines);
             return kstool_fail(c, "can't write the demo '%s'", o.record);
         }
+        ride_record_erosion(recording, the_marks.erode);
     }
 
     physics_world& w = *the_world;
@@ -182,12 +196,15 @@ int race_run_once(const kstool_command& c, const race_run_options& o, race_run& 
             bike_set_controls(*player, held);
         }
         bikes_world_contacts(w);
+        bikes_ground_effects(w);
         physics_world_step(w);
         bikes_after_step(w);
         pilots_drive(p);
         bikes_update(w);
         w.race_tic++;
         pilots_after_bikes(p);
+        bikes_roost_fly(w);
+        ground_marks_tic(the_marks, the_track);
         ride_record_tic(recording, w);
     }
     kstool_progress_end();
@@ -195,9 +212,17 @@ int race_run_once(const kstool_command& c, const race_run_options& o, race_run& 
         run.any_nan = run.any_nan || (b.world && b.bad_state_logged);
     run.final = the_race.results_final;
     run.race_seconds = w.race_tic / 128.0;
+    ground_marks_flush(the_marks, the_track, w);
     ride_record_end(recording, w, the_race);
     table_free(lines);
     return 0;
+}
+
+int race_run_ground(const kstool_command& c, race_run& run)
+{
+    const race_state& race = *run.race;
+    const bike* last = race.order.count ? world_bike(*run.world, race.order[race.order.count - 1].slot) : nullptr;
+    return ground_marks_end(the_marks, *run.t, *run.world, last, c);
 }
 
 void race_run_close(race_run& run)
@@ -210,6 +235,9 @@ void race_run_close(race_run& run)
     track_remember_lines(the_track);
     track_unload(the_track);
     race_free(the_race);
+    if (marks_begun)
+        ground_marks_free(the_marks); // the picture's context goes after the track's textures
+    marks_begun = false;
     if (the_world) {
         bike_run br;
         br.world = the_world;

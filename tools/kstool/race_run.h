@@ -7,6 +7,7 @@
 #include "autopilot/pilots.h"
 #include "bike/world.h"
 #include "kstool/controls_file.h"
+#include "kstool/ground_marks.h"
 #include "kstool/kstool.h"
 #include "race/track.h"
 
@@ -21,6 +22,7 @@ struct race_run_options {
     const char* record = nullptr; // demo to write
     bool learn = false;
     double seconds = 1200;   // race time after which the run stops
+    ground_marks_options ground; // race: --erode, --profile, --marks, --render
 };
 
 struct race_run {
@@ -32,6 +34,7 @@ struct race_run {
     bool final = false;      // the results became final before the limit
     double race_seconds = 0; // race time run
     bool any_nan = false;    // a bike left the finite numbers
+    ground_marks_run* marks = nullptr; // roost, treadmarks and erosion of the run
 };
 
 // Parses the options the two commands share (track, --robots, --laps,
@@ -46,6 +49,9 @@ int race_run_parse(const kstool_command& c, int argc, char** argv, race_run_opti
 // the lines as learnt) and runs one race. 0, or the exit status of the
 // message printed.
 int race_run_once(const kstool_command& c, const race_run_options& o, race_run& run);
+// The race's ground at the end (the options' profile, counts and picture),
+// around the rider last in the running order. 0 or the failure's status.
+int race_run_ground(const kstool_command& c, race_run& run);
 // Frees the track, the world and the robots.
 void race_run_close(race_run& run);
 
