@@ -4,14 +4,26 @@
 #include <cmath>
 #include <ctime>
 
+#include "bike/bike.h"
+#include "bike/rider.h"
+#include "frame/version.h"
 #include "frame/view_camera.h"
+#include "kstool/bike_run.h"
 #include "kstool/kstool.h"
+#include "platform/messages.h"
+#include "race/riders.h"
 #include "race/track.h"
 #include "records/config.h"
 #include "records/config_file.h"
 #include "render/frame_stats.h"
 #include "render/ground.h"
+#include "render/bike_drawing.h"
+#include "render/cameras.h"
+#include "render/font.h"
+#include "render/hud.h"
+#include "render/hud_results.h"
 #include "render/ksgl.h"
+#include "render/view.h"
 
 namespace {
 
@@ -73,6 +85,108 @@ void render_scene_camera(const track& t, const render_plan& plan, int frame, sce
     scene_camera_look_at(c, from, to);
 }
 
+namespace {
+
+constexpr int settle_tics = 48; // the bikes settle on their springs before the picture
+
+struct scene_bikes {
+    bike_run run;
+    scene_riders riders;
+    int count = 0;
+};
+
+// The riders on the gate, brakes on, settle on their springs.
+void settle(physics_world& w, int count)
+{
+    float held[bike_input_count] = {};
+    held[int(bike_input::front_brake)] = held[int(bike_input::rear_brake)] = 1;
+    for (int tic = 0; tic < settle_tics; tic++) {
+        for (int slot = 0; slot < count; slot++)
+            if (bike* b = world_bike(w, slot))
+                bike_set_controls(*b, held);
+        bikes_tic(w);
+    }
+}
+
+// The camera asked for, the first bike's or the track's.
+bool bike_camera(const track& t, const render_plan& plan, const config_settings& config, const bike* first,
+                 scene_camera& c)
+{
+    if (plan.rider && first) {
+        double at[3], axes[3][3];
+        bike_part_position(*first, bike_part::rider, at);
+        for (int k = 0; k < 3; k++)
+            bike_part_axis(*first, bike_part::rider, k, axes[k]);
+        rider_camera_settings s;
+        s.height = float(config.first_person_height.value);
+        s.angle_degrees = float(config.first_person_angle.value);
+        rider_gimbal g;
+        rider_camera_build(at, axes, s, 0, g, c);
+        c.rider_slot = first->slot;
+        return true;
+    }
+    if (plan.chase && first) {
+        const float centre[3] = {0, 2.52f, 0.52f};
+        chase_camera_place(*first, centre, float(config.third_person_distance.value),
+                           float(config.third_person_height.value), true, t.ground, c);
+        return true;
+    }
+    if (plan.camera > 0) {
+        track_camera tc = t.cameras.list[size_t(plan.camera - 1)];
+        float target[3], still[3] = {};
+        if (first) {
+            double at[3];
+            bike_part_position(*first, bike_part::frame, at);
+            for (int k = 0; k < 3; k++)
+                target[k] = float(at[k]);
+        } else {
+            float x, z, angle;
+            start_place(t.timing, 0, t.ground.extent, x, z, angle);
+            target[0] = x;
+            target[2] = z;
+            target[1] = terrain_height(t.ground, x, z) + 2;
+        }
+        const float controls[9] = {};
+        track_camera_aim(tc, controls, true, target, still, true);
+        track_camera_view(tc, c);
+        return true;
+    }
+    return false;
+}
+
+// The HUD of the view: the rider's gauges and text, or the cameras' ticker.
+void draw_hud(const track& t, race_state& race, physics_world* world, const render_plan& plan, int bikes)
+{
+    static uint8_t modes[scene_slot_count];
+    static bool ghosts[scene_slot_count];
+    static const char* names[scene_slot_count];
+    static results_board results;
+    for (int s = 0; s < scene_slot_count; s++) {
+        modes[s] = s == 0 && bikes > 0 ? 0 : 1;
+        names[s] = "";
+    }
+    hud_input in;
+    in.world = world;
+    in.loaded = &t;
+    in.race = &race;
+    in.has_track = true;
+    in.watched_slot = bikes > 0 ? 0 : scene_slot_count;
+    in.slot_modes = modes;
+    in.ghosts = ghosts;
+    in.names = names;
+    results.count = 0;
+    if (world)
+        results_board_from_order(race, t.timing, *world, results);
+    in.results = &results;
+    in.track_name = t.folder;
+    in.track_camera_in_use = plan.camera > 0;
+    int view = plan.rider ? 0 : plan.chase ? 3 : 4;
+    set_view(plan.width, plan.height, 90);
+    hud_draw_view(view, in);
+}
+
+} // namespace
+
 bool render_scene_run(const render_plan& plan, render_outcome& out)
 {
     // The player's graphics settings, as the game would draw with them.
@@ -85,22 +199,72 @@ bool render_scene_run(const render_plan& plan, render_outcome& out)
     settings.terrain_wireframe = plan.wireframe;
     ground_settings_take(config, settings, ground_config());
     float fov = plan.fov > 0 ? plan.fov : float(config.fov.value);
+    int bikes = plan.bikes >= 0 ? plan.bikes : plan.chase || plan.rider || plan.camera > 0 ? 1 : 0;
 
     static track t;
     static race_state race;
     ground_gpu_install();
     mt19937 random;
     mt19937_seed(random, uint32_t(time(nullptr)));
-    bool loaded = track_load(t, race, plan.folder, track_load_request{}, random);
+    static scene_bikes riders;
+    riders = scene_bikes{};
+    track_load_request request;
+    static rider_plan plans[scene_slot_count];
+    static char numbers[scene_slot_count][8];
+    if (bikes > 0) {
+        if (!bike_run_open_world(riders.run, kstool_render)) {
+            ground_gpu_uninstall();
+            return false;
+        }
+        const char* model = config.setup.bike.values[config.setup.bike.index];
+        for (int k = 0; k < bikes; k++) {
+            snprintf(numbers[k], sizeof numbers[k], "%d", k + 1);
+            plans[k] = {k, k == 0 ? rider_role::local : rider_role::robot, model, numbers[k], nullptr};
+        }
+        request.world = riders.run.world;
+        request.riders = plans;
+        request.rider_count = bikes;
+    }
+    bool loaded = track_load(t, race, plan.folder, request, random);
+    if (loaded && plan.camera > int(t.cameras.list.count)) {
+        message_show("the track has %d cameras", int(t.cameras.list.count));
+        loaded = false;
+    }
     if (loaded) {
+        const bike* first = nullptr;
+        if (bikes > 0) {
+            settle(*riders.run.world, bikes);
+            for (int k = 0; k < bikes; k++)
+                if (const bike* b = world_bike(*riders.run.world, k)) {
+                    bike_drawing_build(k, *b->m, b->number, bike_skins{});
+                    riders.riders.bikes[k] = b;
+                }
+            first = riders.riders.bikes[0];
+        }
+        if (plan.hud) {
+            fonts_load();
+            hud_start(kessrun_version);
+        }
+        scene_track_art_load(t);
         double total_ms = 0;
         for (int k = 0; k < plan.frames; k++) {
             kstool_progress("Rendering %s: frame %d of %d", plan.folder + 1, k + 1, plan.frames);
             scene_camera c;
-            render_scene_camera(t, plan, k, c);
-            c.fov = fov;
+            if (!bike_camera(t, plan, config, first, c))
+                render_scene_camera(t, plan, k, c);
+            if (plan.fov > 0 || plan.camera == 0)
+                c.fov = fov;
+            scene_world w;
+            w.riders = &riders.riders;
+            w.race = &race;
+            w.world = riders.run.world;
+            w.options.lens_flare = config.lens_flare.index == 1;
+            w.options.hide_rider = config.hide_rider.index == 1;
+            w.options.billboard_lookahead = config.billboard_optimize_lookahead;
             auto start = std::chrono::steady_clock::now();
-            scene_draw(t, c, plan.width, plan.height);
+            scene_draw(t, c, plan.width, plan.height, w);
+            if (plan.hud)
+                draw_hud(t, race, riders.run.world, plan, bikes);
             terrain_update(t.ground, 1);
             ksglFinish();
             total_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -110,9 +274,17 @@ bool render_scene_run(const render_plan& plan, render_outcome& out)
         out.ground_triangles = stats.ground_triangles;
         out.model_triangles = stats.model_triangles;
         out.ms_per_frame = plan.frames > 0 ? total_ms / plan.frames : 0;
+        if (plan.hud)
+            fonts_free();
     }
+    bike_drawings_release_all();
+    scene_track_art_forget();
+    if (riders.run.world)
+        race_release_world(*riders.run.world);
     track_unload(t);
     race_free(race);
+    if (riders.run.world)
+        bike_run_close(riders.run);
     ground_gpu_uninstall();
     return loaded;
 }

@@ -15,6 +15,7 @@
 #include "content/scramble.h"
 #include "platform/alloc.h"
 #include "stock/stock_internal.h"
+#include "stock/stock_scenery.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ const stock_item fixed_items[] = {
     {"tracks/practice/tilemap", stock_make_practice_tilemap, nullptr, false, false},
     {"tracks/practice/desc", stock_make_practice_desc, nullptr, false, false},
     {"tracks/practice/timing_gates", stock_make_practice_timing, nullptr, false, false},
+    {"tracks/practice/lighting", stock_make_practice_lighting, nullptr, false, false},
     {"tracks/practice/map.png", stock_make_practice_map, nullptr, false, false},
     {"startgate.shp", stock_make_startgate_shape, nullptr, false, false},
     {"generic_frame.shp", stock_make_frame_shape, nullptr, false, false},
@@ -96,6 +98,7 @@ const std::vector<stock_item>& stock_items()
         items.assign(std::begin(fixed_items), std::end(fixed_items));
         stock_add_model_items(items);
         stock_add_ground_items(items);
+        stock_add_scenery_items(items);
     }
     return items;
 }

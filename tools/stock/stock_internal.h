@@ -54,6 +54,7 @@ bool stock_make_practice_heights(const char* path);
 bool stock_make_practice_tilemap(const char* path);
 bool stock_make_practice_tileinfo(const char* path);
 bool stock_make_practice_desc(const char* path);
+bool stock_make_practice_lighting(const char* path);
 bool stock_make_practice_timing(const char* path);
 bool stock_make_startgate_shape(const char* path);
 bool stock_make_frame_shape(const char* path);

@@ -18,6 +18,8 @@
 #include "stock/canvas.h"
 #include "stock/stock_internal.h"
 #include "stock/stock_maps.h"
+#include "stock/stock_scenery.h"
+#include "stock/stock_tracks.h"
 #include "stock/track_builder.h"
 
 namespace {
@@ -356,21 +358,20 @@ bool stock_make_ridge_tileinfo(const char* path)
                       "roost count=3 dig=0.2 size=0.15 r=96 g=140 b=64\nerode_depth 0.2\naddtile\n");
 }
 
-// A late afternoon: the sun some 30 degrees up, behind the riders on the
-// start straight, so that the jumps and hills throw long shadows ahead.
-constexpr double ridge_sun[3] = {-0.55, 0.5, 0.62};
+constexpr const double* ridge_sun = stock_ridge_sun;
 
-// A lighting file whose sun_vector line is the sun given; the rest as written.
-bool write_lighting(const char* path, const double sun[3], const char* rest)
+// A lighting file whose sun_vector line is the sun given, then the lines
+// given, then the track's sky, fog and flare.
+bool write_lighting(const char* path, const char* folder, const double sun[3], const char* rest)
 {
     char text[512];
     snprintf(text, sizeof text, "sun_vector [ %g %g %g ]\n%s", sun[0], sun[1], sun[2], rest);
-    return stock_write_text(path, text);
+    return stock_write_text(path, (text + stock_scenery_lighting(folder)).c_str());
 }
 
 bool stock_make_ridge_lighting(const char* path)
 {
-    return write_lighting(path, ridge_sun,
+    return write_lighting(path, "tracks/copper_ridge", ridge_sun,
                           "sun_color [ 1.0 0.93 0.8 ]\nambient [ 0.42 0.45 0.52 ]\nglobal_ambient [ 0.2 0.2 0.22 ]\n"
                           "far_plane 6000\n");
 }
@@ -484,13 +485,11 @@ bool stock_make_arena_tileinfo(const char* path)
                       "erode_depth 0\naddtile\n");
 }
 
-// The stadium's lights stand high over the south-east stands: short
-// shadows below the walls and behind the jumps.
-constexpr double arena_sun[3] = {0.3, 1, 0.4};
+constexpr const double* arena_sun = stock_arena_sun;
 
 bool stock_make_arena_lighting(const char* path)
 {
-    return write_lighting(path, arena_sun,
+    return write_lighting(path, "tracks/harbor_arena", arena_sun,
                           "sun_color [ 0.8 0.8 0.86 ]\nambient [ 0.44 0.44 0.47 ]\nglobal_ambient [ 0.3 0.3 0.3 ]\n"
                           "far_plane 1500\n");
 }

@@ -9,6 +9,7 @@
 #include "stock/canvas.h"
 #include "stock/stock_internal.h"
 #include "stock/stock_maps.h"
+#include "stock/stock_scenery.h"
 #include "stock/track_builder.h"
 
 namespace {
@@ -219,6 +220,12 @@ bool stock_make_practice_tilemap(const char* path)
     return ok;
 }
 
+// The default light, written out with the sky, fog and flare.
+bool stock_make_practice_lighting(const char* path)
+{
+    return stock_write_text(path, ("sun_vector [ 1 1 1 ]\n" + stock_scenery_lighting("tracks/practice")).c_str());
+}
+
 bool stock_make_practice_desc(const char* path) { return stock_write_text(path, "Practice Ground\n"); }
 
 // Hard-pack grips well and wears slowly; loam grips best, digs deep and throws
@@ -421,8 +428,7 @@ const char* stock_grass_patch(int roll) { return roll < 128 ? "@decals/lush.png"
 
 namespace {
 
-// The default light of a track without a lighting file: the sun along (1, 1, 1).
-constexpr double practice_sun[3] = {0.5773502691896258, 0.5773502691896258, 0.5773502691896258};
+constexpr const double* practice_sun = stock_practice_sun;
 
 // The lap's ring: its gates and the way riders pass them.
 struct practice_gate {
