@@ -221,12 +221,16 @@ TEST_F(kessrun_run, the_engine_is_heard_on_the_device_recorded_tic_by_tic_or_not
     EXPECT_NE(log.find("] Audio opened!\n"), std::string::npos) << log;
     std::string bytes = read_file_text(played);
     ASSERT_GT(bytes.size(), 10000u);
-    // An idling four-stroke: a thump every firing, quiet between.
-    size_t sounding = std::count_if(bytes.begin(), bytes.end(), [](char c) { return uint8_t(c) != 128; });
+    // An idling four-stroke: a thump every firing, quiet between. The device
+    // plays silence while the track loads, longer on a busy machine, so the
+    // share is taken from the engine's first sound on.
+    auto heard = std::find_if(bytes.begin(), bytes.end(), [](char c) { return uint8_t(c) != 128; });
+    ASSERT_NE(heard, bytes.end()) << "the engine is heard at all";
+    size_t sounding = std::count_if(heard, bytes.end(), [](char c) { return uint8_t(c) != 128; });
     int loudest = 0;
     for (char c : bytes)
         loudest = std::max(loudest, std::abs(int(uint8_t(c)) - 128));
-    EXPECT_GT(sounding, bytes.size() / 10) << "the idling engine is heard";
+    EXPECT_GT(sounding, size_t(bytes.end() - heard) / 10) << "the idling engine is heard";
     EXPECT_GT(loudest, 10);
 
     // 60 frames a second for a second: 1380 bytes (690 samples of 16 bits) for
