@@ -133,7 +133,7 @@ void track_cameras_by_controls(game& g, const float* v)
         g.auto_camera = !g.auto_camera;
     g.last_dab = dab;
     g.camera_cut = false;
-    if (!g.loaded || !g.loaded->loaded)
+    if (!g.loaded)
         return;
     const timing_gates& t = g.loaded->timing;
     bool gated = t.gates.count > 0 && t.first_lap.count > 0 && t.normal_lap.count > 0;
@@ -145,6 +145,8 @@ void track_cameras_by_controls(game& g, const float* v)
             g.camera_cut = true;
         }
     }
+    if (!g.loaded->loaded)
+        return;
     aim_track_camera(g, v);
     fly_free_camera(g, v);
 }

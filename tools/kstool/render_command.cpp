@@ -28,7 +28,7 @@ const kstool_command kstool_render = {
     "render",
     "kstool render TRACK --out FILE.png [--width W --height H] [--at X,Y,Z --look X,Y,Z] [--fov DEG]\n"
     "                    [--frames N] [--path X0,Z0:X1,Z1] [--wireframe]\n"
-    "                    [--chase | --camera N | --rider] [--bikes N] [--hud]",
+    "                    [--chase | --camera N | --rider] [--bikes N] [--hud] [--fugly]",
     "Draws N frames (default 30) of TRACK as the game draws it, on an offscreen\n"
     "OpenGL context of W x H pixels (default 640 x 480), and writes the last frame\n"
     "as a PNG. The camera stands at --at looking at --look (default: 20 ft above\n"
@@ -40,7 +40,8 @@ const kstool_command kstool_render = {
     "1 when a bike's camera is asked for, else 0), settled on their springs;\n"
     "--chase looks from behind and above the first bike, --rider through its\n"
     "rider's eyes, --camera N from track camera N (1 the first of the track's\n"
-    "cameras file) aimed at it; --hud draws the HUD of the view over the scene.\n"
+    "cameras file) aimed at it; --hud draws the HUD of the view over the scene;\n"
+    "--fugly clears to the plain sky colour instead of drawing the sky box.\n"
     "The player's configuration sets the detail and the cameras. Prints\n"
     "  render TRACK WxH frames N ground_triangles G model_triangles M ms_per_frame X\n"
     "with the triangle counts of the last frame.\n",
@@ -109,6 +110,7 @@ int run(int argc, char** argv)
                      : strcmp(a, "--chase") == 0   ? &plan.chase
                      : strcmp(a, "--rider") == 0   ? &plan.rider
                      : strcmp(a, "--hud") == 0     ? &plan.hud
+                     : strcmp(a, "--fugly") == 0   ? &plan.fugly
                                                    : nullptr;
         if (flag) {
             *flag = true;

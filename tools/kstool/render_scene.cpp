@@ -1,5 +1,6 @@
 #include "kstool/render_scene.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -88,6 +89,8 @@ void render_scene_camera(const track& t, const render_plan& plan, int frame, sce
 namespace {
 
 constexpr int settle_tics = 48; // the bikes settle on their springs before the picture
+constexpr float chase_centre[3] = {0, 2.52f, 0.52f}; // the orbit camera's point on the frame
+constexpr float frame_height = 1.98f;               // the frame body above the ground at rest
 
 struct scene_bikes {
     bike_run run;
@@ -125,10 +128,19 @@ bool bike_camera(const track& t, const render_plan& plan, const config_settings&
         c.rider_slot = first->slot;
         return true;
     }
-    if (plan.chase && first) {
-        const float centre[3] = {0, 2.52f, 0.52f};
-        chase_camera_place(*first, centre, float(config.third_person_distance.value),
-                           float(config.third_person_height.value), true, t.ground, c);
+    if (plan.chase) {
+        // Anchored to the first start position (not to the settled bike), so
+        // that the same view with and without bikes differs only by them.
+        float x, z, angle;
+        start_place(t.timing, 0, t.ground.extent, x, z, angle);
+        float forward[2] = {-std::sin(angle), -std::cos(angle)};
+        float distance = float(config.third_person_distance.value), height = float(config.third_person_height.value);
+        float ground = terrain_height(t.ground, x, z);
+        const float centre[3] = {x - forward[0] * chase_centre[2], ground + frame_height + chase_centre[1],
+                                 z - forward[1] * chase_centre[2]};
+        float from[3] = {centre[0] - forward[0] * distance, centre[1] + height, centre[2] - forward[1] * distance};
+        from[1] = std::max(from[1], terrain_height(t.ground, from[0], from[2]) + 5);
+        scene_camera_look_at(c, from, centre);
         return true;
     }
     if (plan.camera > 0) {
@@ -210,7 +222,7 @@ bool render_scene_run(const render_plan& plan, render_outcome& out)
     riders = scene_bikes{};
     track_load_request request;
     static rider_plan plans[scene_slot_count];
-    static char numbers[scene_slot_count][8];
+    static char numbers[scene_slot_count][16];
     if (bikes > 0) {
         if (!bike_run_open_world(riders.run, kstool_render)) {
             ground_gpu_uninstall();
@@ -258,6 +270,7 @@ bool render_scene_run(const render_plan& plan, render_outcome& out)
             w.riders = &riders.riders;
             w.race = &race;
             w.world = riders.run.world;
+            w.options.fugly = plan.fugly;
             w.options.lens_flare = config.lens_flare.index == 1;
             w.options.hide_rider = config.hide_rider.index == 1;
             w.options.billboard_lookahead = config.billboard_optimize_lookahead;

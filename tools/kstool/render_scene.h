@@ -18,10 +18,11 @@ struct render_plan {
     float path[4] = {};           // x0, z0, x1, z1: the camera flies from the first point to the second
     bool wireframe = false;
     int bikes = -1;               // on the starting gate; -1: 1 when a bike's camera is asked for, else 0
-    bool chase = false;           // behind and above the first bike (or the first start position)
+    bool chase = false;           // behind and above the first start position, where the first bike stands
     bool rider = false;           // through the first bike's rider's eyes
     int camera = 0;               // 1..: the track camera of that number, aimed at the first bike
     bool hud = false;             // the HUD of the view over the scene
+    bool fugly = false;           // the plain clear colour for the sky
 };
 
 struct render_outcome {

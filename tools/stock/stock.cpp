@@ -16,6 +16,7 @@
 #include "platform/alloc.h"
 #include "stock/stock_internal.h"
 #include "stock/stock_scenery.h"
+#include "stock/stock_track_objects.h"
 
 namespace {
 
@@ -46,6 +47,8 @@ const stock_item fixed_items[] = {
     {"tracks/practice/desc", stock_make_practice_desc, nullptr, false, false},
     {"tracks/practice/timing_gates", stock_make_practice_timing, nullptr, false, false},
     {"tracks/practice/lighting", stock_make_practice_lighting, nullptr, false, false},
+    {"tracks/practice/flaggers", stock_make_practice_flaggers, nullptr, false, false},
+    {"tracks/practice/billboards", stock_make_practice_billboards, nullptr, false, false},
     {"tracks/practice/map.png", stock_make_practice_map, nullptr, false, false},
     {"startgate.shp", stock_make_startgate_shape, nullptr, false, false},
     {"generic_frame.shp", stock_make_frame_shape, nullptr, false, false},
@@ -63,6 +66,9 @@ const stock_item fixed_items[] = {
     {"tracks/copper_ridge/desc", stock_make_ridge_desc, nullptr, false, false},
     {"tracks/copper_ridge/lighting", stock_make_ridge_lighting, nullptr, false, false},
     {"tracks/copper_ridge/cameras", stock_make_ridge_cameras, nullptr, false, false},
+    {"tracks/copper_ridge/flaggers", stock_make_ridge_flaggers, nullptr, false, false},
+    {"tracks/copper_ridge/billboards", stock_make_ridge_billboards, nullptr, false, false},
+    {"tracks/copper_ridge/statues", stock_make_ridge_statues, nullptr, false, false},
     {"tracks/copper_ridge/map.png", stock_make_ridge_map, nullptr, false, false},
     {"tracks/harbor_arena/terrain.hf", stock_make_arena_heights, "arena.saf", true, false},
     {"tracks/harbor_arena/tileinfo", stock_make_arena_tileinfo, "arena.saf", false, false},
@@ -71,6 +77,9 @@ const stock_item fixed_items[] = {
     {"tracks/harbor_arena/desc", stock_make_arena_desc, "arena.saf", false, false},
     {"tracks/harbor_arena/lighting", stock_make_arena_lighting, "arena.saf", false, false},
     {"tracks/harbor_arena/cameras", stock_make_arena_cameras, "arena.saf", false, false},
+    {"tracks/harbor_arena/flaggers", stock_make_arena_flaggers, "arena.saf", false, false},
+    {"tracks/harbor_arena/billboards", stock_make_arena_billboards, "arena.saf", false, false},
+    {"tracks/harbor_arena/statues", stock_make_arena_statues, "arena.saf", false, false},
     {"tracks/harbor_arena/map.png", stock_make_arena_map, "arena.saf", false, false},
     {"tracks/practice/shadows.pgm", stock_make_practice_shadows, nullptr, true, false},
     {"tracks/practice/decals", stock_make_practice_decals, nullptr, false, false},
@@ -87,7 +96,7 @@ const stock_item fixed_items[] = {
     {"roost.png", stock_make_roost, nullptr, false, false},
     {"treadmark.png", stock_make_treadmark, nullptr, false, false},
 };
-constexpr const char* archives[] = {"colors.saf", "arena.saf", "bikes.saf", "riders.saf", "ground.saf"};
+constexpr const char* archives[] = {"colors.saf", "arena.saf", "bikes.saf", "riders.saf", "ground.saf", "objects.saf"};
 
 // The fixed files, then the models and pictures made per part, class and
 // detail level.
@@ -99,6 +108,7 @@ const std::vector<stock_item>& stock_items()
         stock_add_model_items(items);
         stock_add_ground_items(items);
         stock_add_scenery_items(items);
+        stock_add_track_object_items(items);
     }
     return items;
 }
