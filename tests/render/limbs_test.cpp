@@ -108,10 +108,12 @@ TEST(limbs, the_posed_hands_and_feet_reach_their_points)
                 EXPECT_LT(distance(hand, hands[s]), 1e-3f) << m.name << " " << p.what << " hand " << s;
                 EXPECT_LT(distance(foot, feet[s]), 1e-3f) << m.name << " " << p.what << " foot " << s;
             }
-            if (p.shift[1] == 0 && p.foot_down == 0)
-                for (int k = 0; k < rider_bone_count; k++)
-                    for (int e = 0; e < 9; e++)
-                        EXPECT_NEAR(b.rotations[9 * k + e], e % 4 == 0 ? 1 : 0, 2e-3f) << m.name << " bone " << k;
+            if (p.shift[1] != 0 || p.foot_down != 0)
+                continue;
+            for (int k = 0; k < rider_bone_count; k++)
+                for (int e = 0; e < 9; e++) {
+                    EXPECT_NEAR(b.rotations[9 * k + e], e % 4 == 0 ? 1 : 0, 2e-3f) << m.name << " bone " << k;
+                }
         }
     }
 }
