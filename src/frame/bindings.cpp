@@ -34,12 +34,6 @@ uint32_t code_of(game& g, key_binding& b)
     return b.key_code;
 }
 
-uint32_t named_key(game& g, const char* name)
-{
-    int64_t code = key_code(*g.h, name);
-    return code < 0 ? 0 : uint32_t(code);
-}
-
 } // namespace
 
 void bind_configured_controls(game& g)
@@ -67,7 +61,6 @@ void bind_configured_controls(game& g)
     g.keys.next = code_of(g, k[int(binding::next)]);
     g.keys.console = code_of(g, k[int(binding::console)]);
     g.keys.screenshot = code_of(g, k[int(binding::screenshot)]);
-    g.keys.esc = named_key(g, "esc");
     const setup_settings& s = g.config.setup;
     g.controls.sticky_dab = s.sticky_dab.index == 1;
     g.controls.reverse_steering = s.reverse_steering.index == 1;

@@ -32,6 +32,10 @@ void game_free(game& g)
     setup_skins_free(g.skins, g.config.setup);
     table_free(g.tracks);
     table_free(g.track_folders);
+    table_free(g.track_names);
+    menu_pages_free(g.menus);
+    table_free(g.demo_names);
+    key_script_free(g.script);
     demo_close_playback(g.player);
     if (g.recorder.out)
         content_close(g.recorder.out);

@@ -6,9 +6,13 @@
 
 #include "frame/cmdline.h"
 #include "frame/controls.h"
+#include "frame/key_script.h"
+#include "menu/capture.h"
+#include "menu/pages.h"
 #include "platform/host.h"
 #include "records/config.h"
 #include "records/demo.h"
+#include "records/setup_commands.h"
 #include "records/skins.h"
 #include "render/cameras.h"
 #include "race/track.h"
@@ -87,8 +91,22 @@ struct race_rules {
 // The keys of playback and view, bound from the configuration.
 struct view_keys {
     uint32_t pause, step, rewind, skip, prev, next, console, screenshot;
-    uint32_t esc; // opens and closes the menu
 };
+
+// What a menu key does: the menu's own keys, then the mouse's left button,
+// the key that opens the menu (and goes back a page while it is open) and
+// the pause key, which pauses under the menu too.
+enum class menu_input : uint8_t {
+    up, down, left, right, enter, back, page_up, page_down, home, end, erase, erase_forward, click, toggle, pause,
+    count
+};
+static_assert(int(menu_input::click) == int(menu_key::count));
+
+struct menu_key_code {
+    uint32_t code;
+    menu_input what;
+};
+constexpr int menu_key_limit = 64; // the named keys and four pads' buttons
 
 // Time trial: laps against the ghost of the fastest lap.
 struct time_trial_state {
@@ -133,6 +151,7 @@ struct game {
     race_rules rules;               // of the loaded race, and of the next load
     table<track_entry> tracks;      // the track list, sorted by display name
     table<const char*> track_folders; // the track setting's values
+    table<const char*> track_names;   // their display names, for the menus
     bool stock_physics = false;     // the collision shapes are the shipped ones (servers require it)
     bool has_track = false;
     bool online = false;
@@ -158,12 +177,24 @@ struct game {
     demo_player player;
     history_set* history = nullptr; // every slot's snapshots, from game_init to game_free
     table<demo_entry> demos;        // the demo list, built at start-up
+    table<const char*> demo_names;  // its display names, for the menus
     time_trial_state trial;
 
     audio* audio_out = nullptr;        // the sound output, none when silent
     content_file* audio_file = nullptr; // --record-audio: each tic's fragment goes here
     bool audio_failed = false;          // a write to it failed: the file is not kept
     engine_sounds* sounds = nullptr;   // every slot's engine sound, from game_init to game_free
+
+    menu_pages menus;               // the pages, from start-up to shutdown
+    menu_key_code menu_keys[menu_key_limit]; // bound by name at start-up
+    int menu_key_count = 0;
+    int menu_cursor[2] = {};        // the mouse cursor the menu last followed
+    binding_capture capture;        // a binding of the controls page waiting for a key or an axis
+    axis_handle capture_axes[capture_axis_limit]; // every listed axis, open while it waits
+    const char* capture_axis_names[capture_axis_limit] = {};
+    int capture_axis_count = 0;
+    mechanic setup_mechanic;        // setup changes reach a bike at rest only
+    key_script script;              // --keys: presses at set times of the loop
 
     tic_clock clock;
     int frames = 0;           // frames drawn

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "frame/demos.h"
+#include "frame/menus.h"
 #include "frame/screens.h"
 #include "frame/screenshot.h"
 #include "frame/sound.h"
@@ -74,11 +75,16 @@ void watch_step(game& g, int direction)
 void handle_event(game& g, const input_event& e)
 {
     controls_key(g.controls, e.code, e.pressed);
-    if (!e.pressed)
-        return;
-    if (e.code == event_close) {
+    if (e.pressed && e.code == event_close) {
         g.close_seen = true;
-    } else if (is_key(e, g.keys.pause)) {
+        return;
+    }
+    if (game_menu_event(g, e) || !e.pressed)
+        return;
+    // Under the menu only pausing, stepping and screenshots act.
+    if (g.menu_open && !is_key(e, g.keys.pause) && !is_key(e, g.keys.step) && !is_key(e, g.keys.screenshot))
+        return;
+    if (is_key(e, g.keys.pause)) {
         if (!g.online)
             g.paused = !g.paused;
     } else if (is_key(e, g.keys.step)) {
@@ -97,8 +103,6 @@ void handle_event(game& g, const input_event& e)
         g.track_camera = std::min(digit, g.camera_count) - 1;
     } else if (is_key(e, g.keys.screenshot)) {
         g.screenshot_requested = true;
-    } else if (is_key(e, g.keys.esc)) {
-        g.menu_open = !g.menu_open;
     }
 }
 
@@ -430,6 +434,8 @@ bool main_loop_frame(game& g)
     g.clock.loop_time += dt;
     g.cursor[0] = axis_read(g.cursor_x);
     g.cursor[1] = axis_read(g.cursor_y);
+    key_script_frame(g.script, h, g.clock.loop_time, g.clock.last_us);
+    game_menu_frame(g);
     if (g.online)
         dt = online_dt_scale(dt, (g.server_tic - g.race_tic - 1) * tic_seconds, g.race_tic < g.drop_tic);
     g.clock.run_clock += dt;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "frame/menus.h"
 #include "frame/version.h"
 #include "platform/progress.h"
 #include "render/font.h"
@@ -143,6 +144,5 @@ void screens_draw(game& g)
     ksglMatrixMode(gl_modelview);
     ksglLoadIdentity();
     draw_paused(g);
-    if (g.menu_open)
-        menu_backdrop_draw();
+    game_menu_draw(g);
 }

@@ -1,5 +1,5 @@
 // What the frame draws in screen space: the HUD of the view mode, the
-// "Paused" text and the menu's backdrop after the scene, and the loading
+// "Paused" text and the menu after the scene, and the loading
 // screen (the title with the loader's progress lines) while a track loads.
 #pragma once
 

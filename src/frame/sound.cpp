@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "bike/bike.h"
 #include "content/content_file.h"
@@ -114,7 +115,7 @@ void game_sound_release_all(game& g)
 
 float game_sound_mix_factor(const game& g)
 {
-    if (g.paused || g.view == view_mode::editor)
+    if (g.paused || g.view == view_mode::editor || strcmp(choice_name(g.config.sound), "Off") == 0)
         return 0;
     if (!g.menu_open)
         return 1;

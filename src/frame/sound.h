@@ -25,7 +25,7 @@ void game_sound_all_bikes(game& g);
 void game_sound_release(game& g, int slot);
 void game_sound_release_all(game& g);
 
-// The frame's mix factor: 0 paused or editing; with a menu open 0 for a
+// The frame's mix factor: 0 paused, editing or with the sound off; with a menu open 0 for a
 // local watched rider and 0.25 otherwise; else 1.
 float game_sound_mix_factor(const game& g);
 // Whether a slot's rider is not heard this frame.

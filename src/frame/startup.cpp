@@ -16,6 +16,7 @@
 #include "frame/track_start.h"
 #include "frame/game.h"
 #include "frame/main_loop.h"
+#include "frame/menus.h"
 #include "frame/screens.h"
 #include "frame/sound.h"
 #include "frame/version.h"
@@ -27,6 +28,7 @@
 #include "render/bike_drawing.h"
 #include "render/ground.h"
 #include "render/ksgl.h"
+#include "render/labels.h"
 #include "render/model.h"
 #include "render/texture.h"
 
@@ -135,7 +137,9 @@ int shutdown(game& g, shutdown_from from)
             physics_world_destroy(*g.world);
         g.world = nullptr;
         log_printf("Freeing memory (1)\n");
+        labels_clear();
         log_printf("Closing input devices\n");
+        game_menus_stop(g);
         axis_close(g.cursor_x);
         axis_close(g.cursor_y);
         controls_unbind_all(g.controls);
@@ -177,14 +181,7 @@ void take_configured_settings(game& g)
     const config_settings& c = g.config;
     g.settings.width = c.xres;
     g.settings.height = c.yres;
-    g.settings.roost_frequency = int(c.roost_density.value);
-    g.settings.texture_detail = texture_forced_reduction_limit - int(c.model_texture_detail.value);
-    float scale, offset;
-    model_lod_of_detail(int(c.model_detail.value), scale, offset);
-    g.settings.lod_scale = scale;
-    g.settings.lod_bias = offset;
-    if (c.ground_detail.value > 0)
-        g.settings.detail = 0.125 / c.ground_detail.value;
+    take_graphics_settings(g);
     messages().visible_limit = c.message_lines;
     g.settings.draw_fps = c.draw_fps;
     g.settings.draw_time = c.draw_time;
@@ -204,6 +201,29 @@ void take_hud_switches(game& g)
 
 } // namespace
 
+void take_graphics_settings(game& g)
+{
+    const config_settings& c = g.config;
+    g.settings.roost_frequency = int(c.roost_density.value);
+    g.settings.texture_detail = texture_forced_reduction_limit - int(c.model_texture_detail.value);
+    float scale, offset;
+    model_lod_of_detail(int(c.model_detail.value), scale, offset);
+    g.settings.lod_scale = scale;
+    g.settings.lod_bias = offset;
+    if (c.ground_detail.value > 0)
+        g.settings.detail = 0.125 / c.ground_detail.value;
+}
+
+void push_graphics_settings(game& g)
+{
+    if (!g.gl)
+        return;
+    texture_set_forced_reduction(g.settings.texture_detail);
+    texture_set_compression(g.config.texture_compress.index);
+    model_set_lod(float(g.settings.lod_scale), float(g.settings.lod_bias));
+    model_set_reflections(g.config.reflections.index == 1);
+}
+
 int frame_main(int argc, const char* const* argv, host& h)
 {
     if (argc == 2 && strcmp(argv[1], "--open-home") == 0) {
@@ -215,6 +235,7 @@ int frame_main(int argc, const char* const* argv, host& h)
     // The command line is checked before anything starts, so that a mistyped
     // option opens no window and writes nothing.
     char error[512];
+    key_script script; // --keys, read before anything starts
     {
         frame_settings check;
         if (cmdline_parse(argc, argv, check, error, sizeof error, nullptr) != cmdline_result::run) {
@@ -225,11 +246,16 @@ int frame_main(int argc, const char* const* argv, host& h)
             printf("Kessrun version %s\n", kessrun_version);
             return 0;
         }
+        if (check.keys[0] && !key_script_read(script, check.keys, error, sizeof error)) {
+            fputs(error, stderr);
+            return 1;
+        }
     }
 
     // From here on SIGINT and SIGTERM end the run the normal way.
     stop_signals_install();
     if (!find_game_data()) {
+        key_script_free(script);
         h.ops->message_box(h, problem_caption, "Can't find game data\n");
         return 0;
     }
@@ -240,6 +266,7 @@ int frame_main(int argc, const char* const* argv, host& h)
 
     static game g; // large, and one per process
     g = game{};
+    g.script = script;
     game_init(g, h);
     build_video_modes(g);
     config_startup_defaults(g.config);
@@ -306,11 +333,8 @@ int frame_main(int argc, const char* const* argv, host& h)
             log_close();
             return 1;
         }
-        texture_set_forced_reduction(g.settings.texture_detail);
-        texture_set_compression(g.config.texture_compress.index);
+        push_graphics_settings(g);
         texture_set_verbosity(g.settings.verbosity);
-        model_set_lod(float(g.settings.lod_scale), float(g.settings.lod_bias));
-        model_set_reflections(g.config.reflections.index == 1);
         model_set_verbosity(g.settings.verbosity);
         ground_gpu_install();
     }
@@ -355,6 +379,8 @@ int frame_main(int argc, const char* const* argv, host& h)
         log_printf("Can't open the mouse axes\n");
     log_printf("Binding controls\n");
     bind_configured_controls(g);
+    key_script_resolve(g.script, h);
+    game_menus_start(g);
 
     static physics_world world; // large, and one per process
     if (physics_world_create(world))
@@ -368,11 +394,13 @@ int frame_main(int argc, const char* const* argv, host& h)
     static race_state race;
     g.loaded = &first;
     g.race = &race;
-    // The first track: the one named on the command line, else the one the
-    // configuration remembers (the first of the list on a first start). Riding
-    // starts at once; Esc opens the menu. A demo named on the command line
-    // plays on its own track instead.
-    const char* first_track = g.settings.track[0] ? g.settings.track : choice_name(g.config.track);
+    // The first track: a demo named on the command line plays on its own
+    // track; else the track named there. Without a menu riding starts at once,
+    // on the track the configuration remembers (the first of the list on a
+    // first start) when none is named; with it the main menu opens over the
+    // title or the first track.
+    bool menu = !g.settings.no_menu && !g.settings.connect[0];
+    const char* first_track = g.settings.track[0] ? g.settings.track : menu ? "" : choice_name(g.config.track);
     char demo[demo_name_size];
     if (g.settings.file[0] && !(game_find_demo(g, g.settings.file, demo, sizeof demo) &&
                                 game_play_demo(g, demo, playback_mode::playback_only)))
@@ -380,7 +408,8 @@ int frame_main(int argc, const char* const* argv, host& h)
     if (!g.has_track && !g.settings.connect[0] && first_track[0] &&
         !(g.settings.time_trial ? game_start_time_trial(g, first_track) : game_load_track(g, first_track)))
         log_printf("No track loaded\n");
-    g.menu_open = !g.settings.no_menu && g.settings.connect[0] == 0 && !g.has_track;
+    if (menu)
+        game_menu_show(g);
 
     log_printf("Entering main loop\n");
     main_loop_run(g);

@@ -82,8 +82,9 @@ bool game_build_track_list(game& g)
     if (!track_catalogue_build(g.tracks, g.settings.verbosity))
         return false;
     table_free(g.track_folders);
+    table_free(g.track_names);
     for (const track_entry& e : g.tracks)
-        if (!table_push(g.track_folders, e.folder))
+        if (!table_push(g.track_folders, e.folder) || !table_push(g.track_names, e.display))
             return false;
     choice_setting& setting = g.config.track;
     setting.values = g.track_folders.items;

@@ -94,6 +94,10 @@ void input_add_default_aliases(input_state& in);
 int64_t key_code(host& h, const char* name);
 // Name of an event code (interned), or nullptr for a code nothing has.
 const char* key_name(host& h, uint32_t code);
+// Whether a name can be a key before any window exists: a special name, a
+// name of the fixed table or a window system's spelling (loosely), a scan
+// code, or the form of a device's button.
+bool key_name_known(const char* name);
 // Scan code of a name in the fixed key table, or -1.
 int key_table_scan(const char* name);
 // Name of a scan code in the fixed key table, or nullptr.

@@ -142,15 +142,21 @@ int64_t hex_scan(const char* name)
     return key_code_of_scan(value);
 }
 
-// "Name.key[3]" or "Name button 3"; the index must be one of the device's buttons.
+// "Name.key[3]" or "Name button 3", nothing after the number.
+bool button_form(const char* name, char device[64], int& index)
+{
+    int end = -1;
+    size_t length = strlen(name);
+    return (sscanf(name, "%63[^.].key[%d]%n", device, &index, &end) == 2 && end == int(length)) ||
+           (end = -1, sscanf(name, "%63s button %d%n", device, &index, &end) == 2 && end == int(length));
+}
+
+// A device's button; the index must be one of the device's buttons.
 int64_t device_button(input_state& in, const char* name)
 {
     char device[64];
-    int index = -1, end = -1;
-    size_t length = strlen(name);
-    bool parsed = (sscanf(name, "%63[^.].key[%d]%n", device, &index, &end) == 2 && end == int(length)) ||
-                  (end = -1, sscanf(name, "%63s button %d%n", device, &index, &end) == 2 && end == int(length));
-    if (!parsed || index < 0 || index >= device_button_limit)
+    int index = -1;
+    if (!button_form(name, device, index) || index < 0 || index >= device_button_limit)
         return -1;
     input_device* d = input_device_named(in, device);
     if (!d || index >= d->buttons)
@@ -164,6 +170,22 @@ int64_t device_button(input_state& in, const char* name)
 }
 
 } // namespace
+
+bool key_name_known(const char* name)
+{
+    for (const special_name& n : special_names)
+        if (same_loosely(n.name, name))
+            return true;
+    for (const key_entry& k : key_table)
+        if (same_loosely(k.name, name))
+            return true;
+    for (const key_entry& k : system_spellings)
+        if (same_loosely(k.name, name))
+            return true;
+    char device[64];
+    int index = -1;
+    return hex_scan(name) >= 0 || (button_form(name, device, index) && index >= 0 && index < device_button_limit);
+}
 
 int key_table_scan(const char* name)
 {

@@ -12,6 +12,7 @@
 namespace {
 
 constexpr const char* no_yes[] = {"No", "Yes"};
+constexpr const char* off_on[] = {"Off", "On"};
 constexpr const char* skill_values[] = {"Novice", "Amateur", "Expert"};
 constexpr const char* slot_values[] = {"Empty", "Human", "Robot", "Robot (2 stroke)", "Robot (4 stroke)"};
 constexpr const char* video_mode_defaults[] = {"Default Fullscreen", "Windowed"};
@@ -229,6 +230,7 @@ int config_refs(config_settings& c, setting_ref* out)
     num("third_person_distance", c.third_person_distance);
     num("volume", c.volume);
     num("comp_volume", c.comp_volume);
+    cho("sound", c.sound);
     cho("playback_mode", c.playback_mode);
     integer("billboard_optimize_lookahead", c.billboard_optimize_lookahead);
     integer("message_lines", c.message_lines);
@@ -487,6 +489,7 @@ void config_reset(config_settings& c)
     c.third_person_distance = number("3rd Person Distance", 10, 1, 5, 40);
     c.volume = number("Volume", 10, 1, 0, 10);
     c.comp_volume = number("Competitor Volume", 8, 1, 0, 10);
+    c.sound = choice("Sound", off_on, 1);
     c.playback_mode = choice("Playback Mode", playback_values, 0);
     c.billboard_optimize_lookahead = 8;
     c.message_lines = 5;

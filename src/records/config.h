@@ -56,6 +56,7 @@ struct config_settings {
     choice_setting lens_flare, reflections, hide_rider, rigid_camera;
     number_setting model_detail, model_texture_detail, fov, first_person_height, first_person_angle,
         first_person_gimbal, third_person_height, third_person_distance, volume, comp_volume;
+    choice_setting sound;           // "Off" silences the output, "On" plays it
     choice_setting playback_mode;
     int billboard_optimize_lookahead, message_lines, demo_backups;
     float map_scale;                // 0.125 ... 8

@@ -62,6 +62,7 @@ TEST(cmdline, accepted_command_lines)
         {{"--version"}, [](auto& s) { return s.version; }},
         {{"--bikes", "12"}, [](auto&) { return true; }},
         {{"--rotate-lineup", "159"}, [](auto& s) { return s.rotate_lineup == 159; }},
+        {{"--keys=menu.keys", "--no-menu"}, [](auto& s) { return strcmp(s.keys, "menu.keys") == 0 && s.no_menu; }},
     };
     for (const good_row& r : rows) {
         parsed p = parse(r.args);
@@ -86,6 +87,7 @@ TEST(cmdline, refused_command_lines)
         {{"--width"}, "Bad arg for --width\n"},
         {{"--track"}, "Bad arg for --track\n"},
         {{"--connect"}, "Bad arg for --connect\n"},
+        {{"--keys"}, "Bad arg for --keys\n"},
         {{"--erode", "lots"}, "Bad arg for --erode\n"},
         {{"--chase-center", "1,2"}, "Bad arg for --chase-center\n"},
         {{"--rotate-lineup", "160"}, "Bad arg for --rotate-lineup\n"},

@@ -198,7 +198,7 @@ TEST_F(kessrun_run, a_demo_named_on_the_command_line_plays_on_its_track)
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(log_text().find("Playing the demo '@demos/default.ksdemo'"), std::string::npos);
     write_file_text(home / "notes.txt", "not a demo\n");
-    r = run({"--nosound", "--quit-after", "0.5", home / "notes.txt"});
+    r = run({"--nosound", "--no-menu", "--quit-after", "0.5", home / "notes.txt"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     log = log_text();
     EXPECT_NE(log.find("Can't play the demo '" + home / "notes.txt" + "'"), std::string::npos) << log;
@@ -259,6 +259,91 @@ TEST_F(kessrun_run, the_engine_is_heard_on_the_device_recorded_tic_by_tic_or_not
     r = run_process({game_program("kessrun"), "--track", "tracks/practice", "--quit-after", "0.5"}, none);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(log_text().find("] No audio device\n"), std::string::npos) << log_text();
+}
+
+} // namespace
+
+namespace {
+
+// The menus driven by --keys scripts, as a player would with the keyboard.
+struct menu_run : kessrun_run {
+    process_result run_keys(const std::string& keys, std::vector<std::string> args)
+    {
+        std::string file = home / "keys.txt";
+        write_file_text(file, keys);
+        args.insert(args.begin(), {"--nosound", "--lock-fps", "30", "--keys", file});
+        return run(args);
+    }
+};
+
+// One key every 0.1 s from 0.2 s on.
+std::string script(std::initializer_list<const char*> keys)
+{
+    std::string text;
+    double at = 0.2;
+    for (const char* k : keys) {
+        text += std::to_string(at) + " " + k + "\n";
+        at += 0.1;
+    }
+    return text;
+}
+
+TEST_F(menu_run, new_race_with_five_robots_set_on_the_gates_starts_from_the_gate)
+{
+    std::string config = "track=tracks/practice\nslot00=Human\nslot19=Empty\n";
+    for (int gate : {17, 18, 20, 21, 22})
+        config += "slot" + std::to_string(gate) + "=Empty\n";
+    write_file_text(home / "Kessrun/config", config);
+    // New Race; down past the race settings to gate 2; Robot on gates 2 to 6; back up to Start.
+    process_result r = run_keys(script({"Enter", "Down", "Down", "Down", "Down", "Down", "Down", "Down",
+                                        "Right", "Right", "Down", "Right", "Right", "Down", "Right", "Right", "Down",
+                                        "Right", "Right", "Down", "Right", "Right", "Home", "Enter"}),
+                                {"--quit-after", "4"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::string log = log_text();
+    EXPECT_NE(log.find("] New race on 'tracks/practice': 6 riders, 5 robots\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("] Loading bikes\n"), std::string::npos);
+    std::string written = read_file_text(home / "Kessrun/config");
+    EXPECT_NE(written.find("\nslot05=Robot\n"), std::string::npos) << "the gates are settings";
+    EXPECT_NE(written.find("\nslot06=Empty\n"), std::string::npos);
+}
+
+TEST_F(menu_run, a_recorded_demo_plays_from_the_playback_page_and_time_trial_starts)
+{
+    write_file_text(home / "Kessrun/config", "record=Yes\ntrack=tracks/practice\n");
+    ASSERT_EQ(run({"--nosound", "--no-menu", "--quit-after", "1"}).exit_code, 0);
+    write_file_text(home / "Kessrun/config", "track=tracks/practice\n");
+    // Playback Race, Choose Demo, the first (and only) demo.
+    process_result r = run_keys(script({"Down", "Enter", "Down", "Enter", "Enter"}), {"--quit-after", "2"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(log_text().find("Playing the demo '@demos/default.ksdemo' on 'tracks/practice'"), std::string::npos)
+        << log_text();
+
+    r = run_keys(script({"Down", "Down", "Down", "Enter", "Enter"}), {"--quit-after", "2"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(log_text().find("] Time trial on 'tracks/practice'\n"), std::string::npos) << log_text();
+}
+
+TEST_F(menu_run, quit_exits_0_and_the_configuration_keeps_a_changed_setting)
+{
+    // Graphics/Sound Setup, down to Volume, one step down, back, Quit.
+    process_result r = run_keys(script({"Down", "Down", "Down", "Down", "Down", "Enter", "End", "Up", "Left", "Esc", "End",
+                                        "Enter"}),
+                                {"--quit-after", "30"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::string log = log_text();
+    std::smatch frames;
+    ASSERT_TRUE(std::regex_search(log, frames, std::regex("Leaving main loop after (\\d+) frames")));
+    EXPECT_LT(std::stoi(frames[1]), 100) << "Quit, not the time limit";
+    EXPECT_NE(read_file_text(home / "Kessrun/config").find("\nvolume=9.000000\n"), std::string::npos);
+}
+
+TEST_F(menu_run, a_keys_file_that_cannot_be_used_stops_the_start)
+{
+    process_result r = run_keys("1 Hyperspace\n", {"--quit-after", "1"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "Unknown key 'Hyperspace' on line 1 of the keys file '" + home / "keys.txt" + "'\n");
+    EXPECT_FALSE(std::filesystem::exists(home / "Kessrun"));
 }
 
 } // namespace

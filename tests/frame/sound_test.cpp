@@ -48,6 +48,13 @@ TEST_F(sound_rules, the_mix_factor_follows_pause_editor_and_menu)
         s.slots[0].mode = r.watched;
         EXPECT_FLOAT_EQ(game_sound_mix_factor(s), r.factor);
     }
+    // The sound setting switched off silences every state.
+    config_startup_defaults(s.config);
+    s.menu_open = false;
+    s.view = view_mode::rider;
+    EXPECT_FLOAT_EQ(game_sound_mix_factor(s), 1);
+    s.config.sound.index = 0;
+    EXPECT_FLOAT_EQ(game_sound_mix_factor(s), 0);
 }
 
 TEST_F(sound_rules, replayed_riders_are_heard_only_near_their_recorded_states)

@@ -24,6 +24,7 @@
 #include "render/hud.h"
 #include "render/hud_results.h"
 #include "render/ksgl.h"
+#include "render/menu_screen.h"
 #include "render/text.h"
 #include "render/texture.h"
 #include "render/view.h"
@@ -255,6 +256,53 @@ TEST_F(hud_gl, the_lap_board_sits_in_the_bottom_left_corner)
     EXPECT_LE(board.y1, s.height - 0.125 * unit + 2);
 }
 
+// A page of the menu as the screen gets it: a heading, then "Gate N" rows
+// with values, the cursor on one.
+void fill_menu(menu_screen& m, int selected)
+{
+    m = menu_screen{};
+    snprintf(m.title, sizeof m.title, "New Race");
+    m.row_count = menu_screen_rows;
+    snprintf(m.rows[0].label, sizeof m.rows[0].label, "Starting Gates");
+    m.rows[0].flags = menu_row_heading;
+    for (int i = 1; i < menu_screen_rows; i++) {
+        snprintf(m.rows[i].label, sizeof m.rows[i].label, "Gate %d", i + 20);
+        snprintf(m.rows[i].value, sizeof m.rows[i].value, "%s", i % 3 ? "Empty" : "Robot");
+        m.rows[i].flags = menu_row_adjustable | (i == selected ? menu_row_selected : 0);
+    }
+    m.more_above = m.more_below = true;
+    snprintf(m.hint, sizeof m.hint, "Left/Right change   Esc goes back");
+}
+
+TEST_F(hud_gl, the_menu_highlights_the_selected_row_where_the_mouse_finds_it)
+{
+    static menu_screen m; // some 7 kB
+    fill_menu(m, 3);
+    std::vector<uint8_t> third = s.frame([] { menu_screen_draw(m); });
+    fill_menu(m, 7);
+    std::vector<uint8_t> seventh = s.frame([] { menu_screen_draw(m); });
+    double line = s.height / double(menu_screen_lines);
+    auto row_top = [&](int r) { return (menu_screen_first_row + r) * line; };
+    box moved = s.difference(third, seventh);
+    ASSERT_FALSE(moved.empty());
+    EXPECT_GE(moved.y0, row_top(3) - 1);
+    EXPECT_LE(moved.y1, row_top(8) + 1);
+    // The band is amber at the panel's left end of the row; the mouse there finds the row.
+    menu_screen_layout l = menu_screen_layout_for(s.width, s.height);
+    int x = int((l.panel_left + 0.7) * line), y = int(row_top(3) + line / 2);
+    size_t at = (size_t(y) * size_t(s.width) + size_t(x)) * 3;
+    EXPECT_GT(third[at], 180);
+    EXPECT_GT(third[at], third[at + 2] + 100);
+    EXPECT_LT(seventh[at], 100) << "the dark panel once the cursor moved on";
+    int row = -1;
+    EXPECT_EQ(menu_screen_hit(s.width, s.height, x, y, row), menu_screen_spot::row);
+    EXPECT_EQ(row, 3);
+    int value_x = int((l.value_left + 0.5) * line);
+    EXPECT_EQ(menu_screen_hit(s.width, s.height, value_x, y, row), menu_screen_spot::decrease);
+    EXPECT_EQ(menu_screen_hit(s.width, s.height, s.width / 2, int(row_top(-1) + line / 2), row),
+              menu_screen_spot::above);
+}
+
 // Every screen draws, small; with KS_TEST_PICTURES also at the sizes players
 // use, for the eye.
 TEST(hud_screens, every_screen_draws_something)
@@ -334,6 +382,19 @@ TEST(hud_screens, every_screen_draws_something)
             keep(s.frame([&] { hud_draw_view(4, in); }), "ticker");
             keep(s.frame([&] { hud_draw_view(5, hud_input{}); }), "no_track");
             keep(s.frame([] { menu_backdrop_draw(); }), "menu_backdrop");
+            // The menu over the title: a long page scrolled, a text being typed.
+            static menu_screen m; // some 7 kB
+            fill_menu(m, 5);
+            snprintf(m.rows[9].value, sizeof m.rows[9].value, "Joe Motocr");
+            m.rows[9].caret = 10;
+            m.rows[9].flags = menu_row_editing;
+            snprintf(m.footer, sizeof m.footer, "Page 2 of 3   (Page Up/Page Down)");
+            message_show("Setup written");
+            snprintf(m.message, sizeof m.message, "Setup written");
+            keep(s.frame([] {
+                title_screen_draw("");
+                menu_screen_draw(m);
+            }), "menu");
             s.close();
         }
     }

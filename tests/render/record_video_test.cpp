@@ -145,6 +145,65 @@ TEST_F(kessrun_gl, recorded_frames_show_the_hud_and_its_switches)
 
 namespace {
 
+// Every frame of a --record-video stream of one size.
+std::vector<std::string> frames_of(const std::string& out, int width, int height)
+{
+    const std::string header = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    const size_t size = size_t(width) * size_t(height) * 3;
+    std::vector<std::string> frames;
+    for (size_t at = 0; out.compare(at, header.size(), header) == 0 && at + header.size() + size <= out.size();
+         at += header.size() + size)
+        frames.push_back(out.substr(at + header.size(), size));
+    return frames;
+}
+
+// The menu's cursor band: a row of the picture mostly in its amber.
+bool shows_menu_cursor(const std::string& rgb, int width, int height)
+{
+    for (int y = 0; y < height; y++) {
+        int amber = 0;
+        for (int x = 0; x < width; x++) {
+            const auto* p = reinterpret_cast<const unsigned char*>(rgb.data()) + (size_t(y) * size_t(width) + size_t(x)) * 3;
+            amber += p[0] > 200 && p[1] > 110 && p[1] < 170 && p[2] < 70;
+        }
+        if (amber > width * 6 / 10)
+            return true;
+    }
+    return false;
+}
+
+TEST_F(kessrun_gl, a_keys_script_records_the_menu_then_the_race_from_the_gate)
+{
+    std::string config = "video_mode=Windowed\ntrack=tracks/practice\nslot00=Human\n";
+    for (int gate = 1; gate < 40; gate++)
+        config += "slot" + std::string(gate < 10 ? "0" : "") + std::to_string(gate) + "=Empty\n";
+    write_file_text(home / "Kessrun/config", config);
+    // New Race; down to gate 2; Robot (Empty, Human, Robot) on gates 2 to 6; back up to Start.
+    std::string keys;
+    double at = 0.2;
+    for (const char* k : {"Enter", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Right", "Right", "Down",
+                          "Right", "Right", "Down", "Right", "Right", "Down", "Right", "Right", "Down", "Right",
+                          "Right", "Home", "Enter"}) {
+        keys += std::to_string(at) + " " + k + "\n";
+        at += 0.1;
+    }
+    write_file_text(home / "keys.txt", keys);
+    process_result r = run({"--nosound", "--width", "160", "--height", "120", "--record-video", "--lock-fps", "30",
+                            "--keys", home / "keys.txt", "--quit-after", "3.5"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::vector<std::string> frames = frames_of(r.out, 160, 120);
+    ASSERT_EQ(frames.size(), 105u);
+    EXPECT_NE(log_text().find("] New race on 'tracks/practice': 6 riders, 5 robots\n"), std::string::npos)
+        << log_text();
+    // The menu from the first frame until Start at 2.5 s, then the race: the
+    // riding view's sky and ground with no menu over them.
+    for (int f : {0, 30, 70})
+        EXPECT_TRUE(shows_menu_cursor(frames[size_t(f)], 160, 120)) << "frame " << f;
+    for (int f : {80, 104})
+        EXPECT_FALSE(shows_menu_cursor(frames[size_t(f)], 160, 120)) << "frame " << f;
+    EXPECT_NE(frames[80].compare(160 * 60 * 3, 160 * 3, frames[30], 160 * 60 * 3, 160 * 3), 0);
+}
+
 // The ride as the game starts it without a menu: two seconds at 30 frames a
 // second through the rider's eyes. The last frame has the stock sky above
 // (not the plain clear colour), textured ground below and the bike's blue
