@@ -144,7 +144,7 @@ void track_cameras_by_controls(game& g, const float* v)
     if (g.auto_camera && g.track_camera >= 0 && g.race && g.watched_slot < slot_count && gated) {
         int gate = timing_entry_gate(t, g.race->riders[g.watched_slot].position);
         int camera = gate < camera_gate_limit ? g.loaded->cameras.gate_camera[gate] : -1;
-        if (camera >= 0 && camera != g.track_camera && camera < g.camera_count) {
+        if (camera >= 0 && camera != g.track_camera && size_t(camera) < g.loaded->cameras.list.count) {
             g.track_camera = camera;
             g.camera_cut = true;
         }

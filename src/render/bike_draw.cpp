@@ -63,6 +63,19 @@ void bind(int unit, gl_uint texture)
     render_frame_stats().texture_changes++;
 }
 
+// One pass of a part at its body's pose; the rider's models take the bones.
+void draw_pass(const placed_part& p, const body_pose& at, const rider_bones& bones, bool environment)
+{
+    ksglPushMatrix();
+    ksglMultMatrix(at.matrix);
+    int bone_count = p.skinned ? p.m->bone_count : 0;
+    if (environment)
+        model_draw_env(p.m, at.position, bone_count, bones.centres, bones.translations, bones.rotations);
+    else
+        model_draw_lit(p.m, at.position, bone_count, bones.centres, bones.translations, bones.rotations);
+    ksglPopMatrix();
+}
+
 int gather(const bike& b, const bike_drawing& d, bike_draw_type type, placed_part out[bike_drawn_part_count])
 {
     bike_shown_parts shown = bike_parts_shown(type, bike_crashed(b));
@@ -147,12 +160,7 @@ void bike_draw(const bike& b, const bike_drawing& d, bike_draw_type type, const 
             bind(0, p.texture);
             bound = p.texture;
         }
-        const body_pose& at = poses[int(p.body)];
-        ksglPushMatrix();
-        ksglMultMatrix(at.matrix);
-        int bone_count = p.skinned ? p.m->bone_count : 0;
-        model_draw_lit(p.m, at.position, bone_count, bones.centres, bones.translations, bones.rotations);
-        ksglPopMatrix();
+        draw_pass(p, poses[int(p.body)], bones, false);
         reflective = reflective || model_needs_env_pass(p.m);
     }
     if (!reflective)
@@ -168,12 +176,7 @@ void bike_draw(const bike& b, const bike_drawing& d, bike_draw_type type, const 
         const placed_part& p = parts[i];
         if (!model_needs_env_pass(p.m))
             continue;
-        const body_pose& at = poses[int(p.body)];
-        ksglPushMatrix();
-        ksglMultMatrix(at.matrix);
-        int bone_count = p.skinned ? p.m->bone_count : 0;
-        model_draw_env(p.m, at.position, bone_count, bones.centres, bones.translations, bones.rotations);
-        ksglPopMatrix();
+        draw_pass(p, poses[int(p.body)], bones, true);
     }
     // A fading bike goes on blending as the caller set it up.
     ksglBlendFunc(gl_src_alpha, gl_one_minus_src_alpha);

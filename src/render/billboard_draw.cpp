@@ -59,6 +59,8 @@ int32_t billboard_key_ahead(const float camera[3], const float z[3], float ahead
 
 void billboard_radix_sort(const int32_t* k, int n, int* out, int* tmp)
 {
+    if (n <= 0)
+        return;
     for (int i = 0; i < n; i++)
         out[i] = i;
     for (int shift = 0; shift < 32; shift += 8) {

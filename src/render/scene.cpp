@@ -320,7 +320,7 @@ void scene_draw(track& t, const scene_camera& c, int width, int height, const sc
         draw_bikes(w, c, light, fades, false);
     checkpoint(w, "drawbikes");
     if (!art.statues.empty())
-        statues_draw(t.statues, art.statues.data(), art.sky[env_side]);
+        statues_draw(t.statues, art.statues.data(), light, art.sky[env_side]);
     checkpoint(w, "drawstatues");
     gather_billboards(t, w.race_tic);
     set_unlit_fog(t.light, true);

@@ -61,17 +61,26 @@ void bind(int unit, gl_uint texture, gl_uint& bound)
     bound = texture;
 }
 
-// The statue's body-to-world matrix (its orientation is three rows of four).
-void statue_matrix(const statue& s, float out[16], float position[3])
+// One pass of a statue's model at its pose (its orientation is three rows of
+// four, body to world).
+void draw_pass(const statue& s, const model* m, bool environment)
 {
+    float matrix[16], position[3];
     for (int col = 0; col < 3; col++) {
         for (int row = 0; row < 3; row++)
-            out[col * 4 + row] = float(s.orientation[row * 4 + col]);
-        out[col * 4 + 3] = 0;
+            matrix[col * 4 + row] = float(s.orientation[row * 4 + col]);
+        matrix[col * 4 + 3] = 0;
         position[col] = float(s.position[col]);
-        out[12 + col] = position[col];
+        matrix[12 + col] = position[col];
     }
-    out[15] = 1;
+    matrix[15] = 1;
+    ksglPushMatrix();
+    ksglMultMatrix(matrix);
+    if (environment)
+        model_draw_env(m, position, 0, nullptr, nullptr, nullptr);
+    else
+        model_draw_lit(m, position, 0, nullptr, nullptr, nullptr);
+    ksglPopMatrix();
 }
 
 } // namespace
@@ -85,7 +94,7 @@ void statue_map_name(const char* texture, const char* model, const char* kind, c
     out[0] = 0;
 }
 
-void statues_draw(const statue_set& s, const statue_art* art, gl_uint environment)
+void statues_draw(const statue_set& s, const statue_art* art, const model_lighting& light, gl_uint environment)
 {
     size_t n = s.items.count;
     if (n == 0)
@@ -97,6 +106,11 @@ void statues_draw(const statue_set& s, const statue_art* art, gl_uint environmen
     const gl_uint flat = ksglDefaultTexture(ksgl_default_texture::flat_normal);
     const gl_uint white = ksglDefaultTexture(ksgl_default_texture::white);
     bool reflective = false;
+    // A specular map of its own gives the sun's colour to its shine; the
+    // white stand-in leaves the material's tint.
+    model_lighting l = light;
+    l.specular_map = false;
+    model_set_lighting(l);
     for (size_t i = 0; i < n; i++) {
         const statue_art& a = art[i];
         if (!a.m || !a.texture)
@@ -104,14 +118,14 @@ void statues_draw(const statue_set& s, const statue_art* art, gl_uint environmen
         bind(0, a.texture, bound[0]);
         bind(1, a.normal_map ? a.normal_map : flat, bound[1]);
         bind(2, a.specular_map ? a.specular_map : white, bound[2]);
-        float matrix[16], position[3];
-        statue_matrix(s.items[i], matrix, position);
-        ksglPushMatrix();
-        ksglMultMatrix(matrix);
-        model_draw_lit(a.m, position, 0, nullptr, nullptr, nullptr);
-        ksglPopMatrix();
+        if (l.specular_map != (a.specular_map != 0)) {
+            l.specular_map = a.specular_map != 0;
+            model_set_lighting(l);
+        }
+        draw_pass(s.items[i], a.m, false);
         reflective = reflective || model_needs_env_pass(a.m);
     }
+    model_set_lighting(light);
     if (reflective) {
         // The environment program reads the reflection at unit 0 and the
         // normal map at unit 1.
@@ -124,12 +138,7 @@ void statues_draw(const statue_set& s, const statue_art* art, gl_uint environmen
             if (!a.m || !a.texture || !model_needs_env_pass(a.m))
                 continue;
             bind(1, a.normal_map ? a.normal_map : flat, env_bound[1]);
-            float matrix[16], position[3];
-            statue_matrix(s.items[i], matrix, position);
-            ksglPushMatrix();
-            ksglMultMatrix(matrix);
-            model_draw_env(a.m, position, 0, nullptr, nullptr, nullptr);
-            ksglPopMatrix();
+            draw_pass(s.items[i], a.m, true);
         }
     }
     for (int unit = 2; unit >= 0; unit--) {

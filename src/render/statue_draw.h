@@ -5,6 +5,7 @@
 #include "render/gl_table.h"
 
 struct model;
+struct model_lighting;
 struct statue_set;
 
 // What a statue is drawn with, loaded with the track's art.
@@ -15,10 +16,10 @@ struct statue_art {
     gl_uint specular_map = 0; // 0: the white picture
 };
 
-// The statues whose art has a model and a texture, in statue order; art
-// holds one entry per statue. The lit program's light is set; the model-view
-// holds the camera.
-void statues_draw(const statue_set& s, const statue_art* art, gl_uint environment);
+// The statues whose art has a model and a texture, in statue order, in the
+// models' light given; art holds one entry per statue. The lit program's
+// light direction is set; the model-view holds the camera.
+void statues_draw(const statue_set& s, const statue_art* art, const model_lighting& light, gl_uint environment);
 
 // The name of a texture's normal or specular map: for "a/b.png" and the
 // kind "_norm", "a/b_norm.seq", ".png", ".ppm" in turn, the first that the

@@ -74,10 +74,11 @@ const track_sky* sky_of(const char* folder)
     return nullptr;
 }
 
-// A soft round glow, white, its alpha falling from the middle.
+// A soft round glow, white, its alpha falling from the middle; 64 x 64, as
+// large as the default texture detail keeps it.
 bool make_flare_glow(const char* path)
 {
-    constexpr int side = 128;
+    constexpr int side = 64;
     canvas c(side, side, true);
     for (int y = 0; y < side; y++)
         for (int x = 0; x < side; x++) {
@@ -94,7 +95,7 @@ bool make_flare_glow(const char* path)
 // A thin ring, brightest on its rim.
 bool make_flare_ring(const char* path)
 {
-    constexpr int side = 128;
+    constexpr int side = 64;
     canvas c(side, side, true);
     for (int y = 0; y < side; y++)
         for (int x = 0; x < side; x++) {
