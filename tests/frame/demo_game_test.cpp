@@ -11,55 +11,18 @@
 #include <string>
 #include <vector>
 
-#include "bike/shape.h"
-#include "bike/world.h"
-#include "content/data_roots.h"
-#include "content/file_index.h"
 #include "frame/demos.h"
+#include "frame/game_fixture.h"
 #include "frame/time_trial.h"
 #include "frame/track_start.h"
 #include "platform/messages.h"
-#include "platform/null/null_host.h"
 #include "support/process.h"
-#include "support/temp_folder.h"
 
 namespace {
 
 using snapshot_bytes = std::vector<uint8_t>;
 
-struct demo_game : ::testing::Test {
-    temp_folder home;
-    host h;
-    null_host n;
-    std::unique_ptr<game> g = std::make_unique<game>();
-    std::unique_ptr<physics_world> world = std::make_unique<physics_world>();
-    std::unique_ptr<track> t = std::make_unique<track>();
-    std::unique_ptr<race_state> race = std::make_unique<race_state>();
-
-    void SetUp() override
-    {
-        setenv("KS_HOME", KS_GAME_DIR, 1);
-        setenv("XDG_DATA_HOME", home.path.c_str(), 1);
-        setenv("KS_SEED", "7", 1);
-        file_index_free();
-        data_roots_free();
-        null_host_init(h, n);
-        game_init(*g, h);
-        config_startup_defaults(g->config);
-        ASSERT_TRUE(physics_world_create(*world));
-        g->world = world.get();
-        g->loaded = t.get();
-        g->race = race.get();
-    }
-    void TearDown() override
-    {
-        game_unload_track(*g);
-        physics_world_destroy(*world);
-        game_free(*g);
-        shape_cache_free();
-        file_index_free();
-        data_roots_free();
-    }
+struct demo_game : game_fixture {
     std::string home_file(const std::string& name) { return home / ("Kessrun/" + name); }
 
     // The riders' controls until the tic: held until the gate drops, then

@@ -9,48 +9,25 @@
 #include <string>
 #include <vector>
 
-#include "bike/shape.h"
-#include "bike/world.h"
-#include "content/data_roots.h"
-#include "content/file_index.h"
 #include "frame/bindings.h"
+#include "frame/game_fixture.h"
 #include "frame/main_loop.h"
 #include "frame/menus.h"
 #include "frame/new_race.h"
 #include "frame/track_start.h"
 #include "frame/version.h"
-#include "platform/null/null_host.h"
 #include "render/menu_screen.h"
 #include "support/temp_folder.h"
 
 namespace {
 
-struct menus_in_game : ::testing::Test {
-    temp_folder home;
-    host h;
-    null_host n;
-    std::unique_ptr<game> g = std::make_unique<game>();
-    std::unique_ptr<physics_world> world = std::make_unique<physics_world>();
-    std::unique_ptr<track> t = std::make_unique<track>();
-    std::unique_ptr<race_state> race = std::make_unique<race_state>();
-
+struct menus_in_game : game_fixture {
     void SetUp() override
     {
-        setenv("KS_HOME", KS_GAME_DIR, 1);
-        setenv("XDG_DATA_HOME", home.path.c_str(), 1);
-        setenv("KS_SEED", "7", 1);
-        file_index_free();
-        data_roots_free();
-        null_host_init(h, n);
+        game_fixture::SetUp();
         window_request r;
         ASSERT_TRUE(h.ops->window_open(h, r));
-        game_init(*g, h);
-        config_startup_defaults(g->config);
         ASSERT_TRUE(game_build_track_list(*g));
-        ASSERT_TRUE(physics_world_create(*world));
-        g->world = world.get();
-        g->loaded = t.get();
-        g->race = race.get();
         g->window_width = 640;
         g->window_height = 480;
         bind_configured_controls(*g);
@@ -60,13 +37,8 @@ struct menus_in_game : ::testing::Test {
     {
         game_menus_stop(*g);
         controls_unbind_all(g->controls);
-        game_unload_track(*g);
-        physics_world_destroy(*world);
-        game_free(*g);
+        game_fixture::TearDown();
         h.ops->window_close(h);
-        shape_cache_free();
-        file_index_free();
-        data_roots_free();
     }
     // A key pressed and released, taken by the main loop's next tic.
     void press(const char* name)
