@@ -11,6 +11,8 @@
 #include "bike/catalogue.h"
 #include "bike/params.h"
 #include "bike/shape.h"
+#include "terrain/erosion.h"
+#include "terrain/treadmarks.h"
 #include "util/table.h"
 
 struct physics_world;
@@ -72,6 +74,9 @@ struct bike {
     dJointFeedback feedback[bike_joint_count] = {};
     const shape* shapes[bike_part_count] = {}; // collision shapes; null: the part takes part in no shape contact
     wheel_contact wheels[2];        // front, rear
+    wheel_eroder eroders[2];        // front, rear: erosion not yet sent
+    erode_debug erode_values[2];    // this tic's production values, for the contact logger
+    treadmark_wheel marks[2];       // front, rear
     double total_mass = 0;          // slugs, the seven bodies
 
     bike_controls input;            // as the rider set them this tic

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "bike/bike_internal.h"
+#include "bike/ground_effects.h"
 #include "platform/alloc.h"
 #include "platform/log.h"
 
@@ -162,8 +163,10 @@ void bikes_after_step(physics_world& w)
 void bikes_tic(physics_world& w)
 {
     bikes_world_contacts(w);
+    bikes_ground_effects(w);
     physics_world_step(w);
     bikes_after_step(w);
     bikes_update(w);
+    bikes_roost_fly(w);
     w.race_tic++;
 }

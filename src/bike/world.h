@@ -42,6 +42,7 @@ struct physics_world {
     float knockout[knockout_entries] = {}; // extra crash tics by crash count, set by the race server
     race_view race;
     table<int> statue_scratch;          // the statues near one bike, reused every tic
+    struct ground_effects* effects = nullptr; // roost, treadmarks and erosion; none: the ground stays
 };
 
 // Creates the world and its contact group into w (a record the caller owns,
@@ -55,8 +56,9 @@ void physics_world_destroy(physics_world& w);
 void physics_world_step(physics_world& w);
 
 // The tic of every simulated bike in the fixed order: world contacts (ground
-// and statues), bike-to-bike contacts, the step, a check that no body left the
-// finite numbers, and the bike updates for the next step. Then race_tic += 1.
+// and statues), bike-to-bike contacts, the ground effects, the step, a check that no body left the
+// finite numbers, the bike updates for the next step and the roost's
+// flight. Then race_tic += 1.
 // The frame interleaves its own work between these pieces; tools and tests
 // call the whole.
 void bikes_world_contacts(physics_world& w);

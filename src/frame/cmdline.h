@@ -21,7 +21,7 @@ struct frame_settings {
     bool warp = false;            // offline fast-forward, 100 tics a frame
     int texture_detail = 0;       // top levels dropped from large textures: the configuration's, or 0..4
     int roost_frequency = 250;    // roost density, 0..1000
-    int erode = 1024;             // erosion amount times 1024
+    int erode = 0;                // erosion amount times 1024; 0 the ground never changes
     double detail = 0.125 / 70;   // ground detail factor
     double lod_scale = 1;         // model level-of-detail scale, 1e-6..1e6
     double lod_bias = 0;

@@ -9,6 +9,7 @@
 
 #include "bike/world.h"
 #include "content/content_file.h"
+#include "frame/ground_frame.h"
 #include "frame/sound.h"
 #include "frame/track_start.h"
 #include "frame/version.h"
@@ -199,8 +200,11 @@ void game_begin_recording(game& g)
     what.texts = texts;
     what.clock_seconds = double(host_time_now_us(*g.h)) * 1e-6;
     what.time_trial = g.trial.on;
-    if (demo_begin_recording(g.recorder, what) && g.settings.verbosity >= 1)
+    if (!demo_begin_recording(g.recorder, what))
+        return;
+    if (g.settings.verbosity >= 1)
         log_printf("Recording the demo '%s'\n", file);
+    game_record_erosion_setting(g);
 }
 
 void game_end_demos(game& g)

@@ -6,8 +6,10 @@
 #include "bike/world.h"
 #include "content/content_file.h"
 #include "frame/demos.h"
+#include "frame/ground_frame.h"
 #include "frame/sound.h"
 #include "frame/time_trial.h"
+#include "platform/log.h"
 #include "race/riders.h"
 #include "race/track.h"
 #include "render/hud.h"
@@ -22,6 +24,13 @@ void game_init(game& g, host& h)
     history_clear_all(*g.history);
     g.sounds = new (alloc_or_die(sizeof(engine_sounds))) engine_sounds;
     demo_close_playback(g.player);
+    g.roost = static_cast<roost_pool*>(alloc_or_die(sizeof(roost_pool)));
+    roost_reset(*g.roost, 0);
+    if (!erosion_create(g.erode))
+        log_printf("No memory for the erode queue: the ground will not change\n");
+    g.effects.erode = &g.erode;
+    g.effects.roost = g.roost;
+    game_erosion_hooks(g);
 }
 
 void game_free(game& g)
@@ -48,6 +57,10 @@ void game_free(game& g)
     }
     g.sounds = nullptr;
     table_free(g.demos);
+    erosion_destroy(g.erode);
+    free_tracked(g.roost);
+    g.roost = nullptr;
+    g.effects = ground_effects{};
     free_tracked(g.video_frame);
     g.video_frame = nullptr;
     g.video_frame_size = 0;
@@ -67,7 +80,11 @@ void game_tic_step(game& g)
         w->race_tic = g.race_tic;
         w->drop_tic = g.drop_tic;
         w->online = g.online;
+        g.effects.roost_density = g.settings.roost_frequency;
+        g.effects.treadmark_limit = int(g.config.treadmark_limit.value);
+        w->effects = &g.effects;
         bikes_world_contacts(*w);
+        bikes_ground_effects(*w);
         physics_world_step(*w);
         bikes_after_step(*w);
         bikes_update(*w);
@@ -75,6 +92,7 @@ void game_tic_step(game& g)
             w->race_tic = g.race_tic + 1; // the passages count in the tic now ending
             race_after_bikes(*g.loaded, *g.race, *w);
         }
+        bikes_roost_fly(*w);
     }
     g.race_tic++;
     game_demo_tic(g);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "bike/ground_effects.h"
 #include "frame/cmdline.h"
 #include "frame/controls.h"
 #include "frame/key_script.h"
@@ -185,6 +186,9 @@ struct game {
     bool audio_failed = false;          // a write to it failed: the file is not kept
     engine_sounds* sounds = nullptr;   // every slot's engine sound, from game_init to game_free
 
+    erosion erode;                    // the erosion setting and the erode queue
+    roost_pool* roost = nullptr;      // from game_init to game_free
+    ground_effects effects;           // what the tics do to the loaded ground
     menu_pages menus;               // the pages, from start-up to shutdown
     menu_key_code menu_keys[menu_key_limit]; // bound by name at start-up
     int menu_key_count = 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "frame/demos.h"
+#include "frame/ground_frame.h"
 #include "frame/menus.h"
 #include "frame/screens.h"
 #include "frame/screenshot.h"
@@ -297,6 +298,7 @@ void draw_frame(game& g, int width, int height)
         w.options.ghost_fade_distance = float(g.config.ghost_fade_distance.value);
         w.options.billboard_lookahead = g.config.billboard_optimize_lookahead;
         w.checkpoint = stutter_checkpoint;
+        game_roost_billboards(g);
         scene_draw(*g.loaded, camera, width, height, w);
         screens_set_view(g, width, height); // the HUD's extents, whatever the camera's field of view
     } else {
@@ -444,6 +446,7 @@ bool main_loop_frame(game& g)
         log_printf("Race over: again\n");
         (void)game_restart_race(g);
     }
+    game_erosion_frame(g);
     ground_work(g);
     stutter_checkpoint("update");
     messages_tick(g.clock.run_clock);

@@ -59,6 +59,7 @@ void fill_input(game& g, hud_tables& t, hud_input& in)
     in.practice = g.rules.practice;
     in.race_tic = g.race_tic;
     in.drop_tic = g.drop_tic;
+    in.erode_buffered = g.erode.count;
     in.run_clock = g.clock.run_clock;
     in.draw_fps = g.config.draw_fps;
     in.draw_time = g.config.draw_time;

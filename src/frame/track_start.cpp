@@ -8,6 +8,7 @@
 
 #include "bike/world.h"
 #include "frame/demos.h"
+#include "frame/ground_frame.h"
 #include "frame/sound.h"
 #include "platform/log.h"
 #include "platform/messages.h"
@@ -148,6 +149,7 @@ bool game_load_race(game& g, const char* name, const track_load_request& rules, 
     request.world = g.world;
     request.riders = riders;
     request.rider_count = count;
+    game_ground_unloaded(g); // the old ground's queue and roost go with it
     if (!track_load(*g.loaded, *g.race, folder, request, random)) {
         message_show("Can't load the track '%s'", name);
         game_unload_track(g);
@@ -172,6 +174,7 @@ bool game_load_race(game& g, const char* name, const track_load_request& rules, 
     g.race_tic = 0;
     g.drop_tic = g.race->drop_tic;
     g.has_track = true;
+    game_ground_loaded(g);
     game_sound_all_bikes(g);
     if (g.gl) {
         build_drawings(g);
@@ -208,6 +211,7 @@ void game_unload_track(game& g)
             bike_destroy(*s.bike);
         s = rider_slot{};
     }
+    game_ground_unloaded(g);
     if (g.world)
         race_release_world(*g.world);
     if (g.loaded)

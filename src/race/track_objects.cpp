@@ -63,6 +63,28 @@ bool billboards_make_pool(table<billboard>& b)
     return true;
 }
 
+static_assert(roost_pool_size == roost_billboard_pool);
+
+void billboards_from_roost(table<billboard>& b, const roost_pool& roost)
+{
+    int n = b.count < size_t(roost_pool_size) ? int(b.count) : roost_pool_size;
+    for (int i = 0; i < n; i++) {
+        billboard& out = b[size_t(i)];
+        const roost_particle& r = roost.nodes[i];
+        if (!r.type) {
+            out.texture[0] = 0;
+            continue;
+        }
+        for (int k = 0; k < 3; k++)
+            out.position[k] = r.position[k];
+        out.size = r.size;
+        out.aspect = 1;
+        for (int k = 0; k < 4; k++)
+            out.colour[k] = uint8_t(r.colour[k]);
+        snprintf(out.texture, sizeof out.texture, "%s", r.type->texture);
+    }
+}
+
 void billboards_read(table<billboard>& b, content_file* f, const terrain& ground)
 {
     float at[3], size, aspect;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "race/lighting.h"
+#include "terrain/roost.h"
 #include "terrain/terrain.h"
 #include "util/table.h"
 
@@ -64,6 +65,9 @@ struct track_cameras {
 
 // The roost pool: 2000 white sprites of size 1 with no texture.
 [[nodiscard]] bool billboards_make_pool(table<billboard>& b);
+// The roost particles as the pool's billboards: a flying one takes its
+// position, size, colour and its type's texture; a free one has no texture.
+void billboards_from_roost(table<billboard>& b, const roost_pool& roost);
 // Repeated "[ x y z ] size aspect texture" until the first malformed entry; a
 // texture may start with a "#rrggbb#" colour tag.
 void billboards_read(table<billboard>& b, content_file* f, const terrain& ground);

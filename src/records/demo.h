@@ -108,6 +108,10 @@ bool demo_begin_recording(demo_recorder& r, const demo_recording& what);
 void demo_record_states(demo_recorder& r, history_set& h, physics_world& w, int32_t tic, bool force);
 // One record of the given type stamped with the tic.
 bool demo_write_record(demo_recorder& r, uint8_t type, const void* data, uint32_t length, int32_t tic);
+// The erosion setting as the text "erode %d" (type 3), and one erosion
+// message as it reached the erode queue (type 5, at most 1023 bytes).
+bool demo_record_erode(demo_recorder& r, int setting, int32_t tic);
+bool demo_record_erosion(demo_recorder& r, const uint8_t* data, size_t length, int32_t tic);
 // Flushes the states, writes the true drop tic into the header and closes the
 // file; a pending name renames it.
 void demo_end_recording(demo_recorder& r, history_set& h, physics_world& w, int32_t tic, int32_t drop_tic);

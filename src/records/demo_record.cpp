@@ -180,6 +180,21 @@ bool demo_write_record(demo_recorder& r, uint8_t type, const void* data, uint32_
     return ok;
 }
 
+bool demo_record_erode(demo_recorder& r, int setting, int32_t tic)
+{
+    char text[32];
+    int n = snprintf(text, sizeof text, "erode %d", setting);
+    return demo_write_record(r, uint8_t(demo_record::erode), text, uint32_t(n), tic);
+}
+
+bool demo_record_erosion(demo_recorder& r, const uint8_t* data, size_t length, int32_t tic)
+{
+    // Playback takes no longer payload: such a message is not kept.
+    if (length > demo_payload_limit)
+        return false;
+    return demo_write_record(r, uint8_t(demo_record::erosion), data, uint32_t(length), tic);
+}
+
 void demo_end_recording(demo_recorder& r, history_set& h, physics_world& w, int32_t tic, int32_t drop_tic)
 {
     if (!r.out)

@@ -118,6 +118,12 @@ void release(terrain& t)
         if (m)
             ksglDeleteTextures(1, &m);
     t.heights_texture = t.shadows_texture = t.tilemap_texture = 0;
+    for (uint32_t& atlas : t.treadmark_textures)
+        if (atlas) {
+            gl_uint name = atlas;
+            ksglDeleteTextures(1, &name);
+            atlas = 0;
+        }
     ground_pyramid& p = t.pyramid;
     for (int i = 0; i <= ground_level_limit; i++)
         for (gl_uint& texture : p.levels[i].textures)
@@ -148,7 +154,9 @@ void release(terrain& t)
     t.gpu = nullptr;
 }
 
-const terrain_gpu_ops ops = {load_texture, surfaces_read, ground_read, release, texture_memory};
+uint32_t upload_pixels(const uint8_t* chain, int width, int height) { return texture_upload(chain, width, height, 4); }
+
+const terrain_gpu_ops ops = {load_texture, surfaces_read, ground_read, release, texture_memory, upload_pixels};
 
 } // namespace
 

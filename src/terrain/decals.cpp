@@ -81,9 +81,9 @@ bool in_range(const terrain& t, int index)
     return false;
 }
 
-// The picture's name with its extension (from the last '.' of the file
-// name) replaced by suffix.
-void side_name(char* out, size_t size, const char* name, const char* suffix)
+} // namespace
+
+void decal_side_name(char* out, size_t size, const char* name, const char* suffix)
 {
     const char* slash = strrchr(name, '/');
     const char* dot = strrchr(name, '.');
@@ -91,13 +91,15 @@ void side_name(char* out, size_t size, const char* name, const char* suffix)
     snprintf(out, size, "%.*s%s", int(keep), name, suffix);
 }
 
+namespace {
+
 uint32_t side_texture(const terrain_gpu_ops& gpu, const char* name, const char* png, const char* ppm)
 {
     char side[decal_path_size + 16];
-    side_name(side, sizeof side, name, png);
+    decal_side_name(side, sizeof side, name, png);
     if (uint32_t found = gpu.texture_load(side))
         return found;
-    side_name(side, sizeof side, name, ppm);
+    decal_side_name(side, sizeof side, name, ppm);
     return gpu.texture_load(side);
 }
 

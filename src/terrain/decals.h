@@ -33,6 +33,10 @@ struct decal_map {
     bool loaded = false;  // the track had a decals file (the editor writes it back)
 };
 
+// name with its extension (from the last '.' of the last path part) replaced
+// by suffix: "_tnorm.png" names a picture's normal map, "_tspec.png" its shine.
+void decal_side_name(char* out, size_t size, const char* name, const char* suffix);
+
 // The file's texture corners: the whole picture.
 void decal_set_whole_picture(decal& d);
 // sin and cos from angle.

@@ -56,9 +56,18 @@ ground_triangle locate(const terrain& tr, float x, float z)
 
 int clamp_index(const terrain& t, int i) { return i < 0 ? 0 : i >= t.samples_per_side ? t.samples_per_side - 1 : i; }
 
-float sample(const terrain& t, int col, int row)
+float sample(const terrain& t, const float* heights, int col, int row)
 {
-    return t.heights[size_t(clamp_index(t, row)) * size_t(t.samples_per_side) + size_t(clamp_index(t, col))];
+    return heights[size_t(clamp_index(t, row)) * size_t(t.samples_per_side) + size_t(clamp_index(t, col))];
+}
+
+float height_on(const terrain& t, const float* heights, float x, float z)
+{
+    ground_triangle g = locate(t, x, z);
+    float h0 = sample(t, heights, g.a, g.c);
+    float hb = sample(t, heights, g.b, g.c);
+    float hd = sample(t, heights, g.a, g.d);
+    return h0 + g.s * (hb - h0) + g.t * (hd - h0);
 }
 
 int blocks_per_side(const terrain& t)
@@ -122,21 +131,16 @@ void terrain_destroy(terrain& t)
     t = terrain{};
 }
 
-float terrain_height(const terrain& t, float x, float z)
-{
-    ground_triangle g = locate(t, x, z);
-    float h0 = sample(t, g.a, g.c);
-    float hb = sample(t, g.b, g.c);
-    float hd = sample(t, g.a, g.d);
-    return h0 + g.s * (hb - h0) + g.t * (hd - h0);
-}
+float terrain_height(const terrain& t, float x, float z) { return height_on(t, t.heights, x, z); }
+
+float terrain_loaded_height(const terrain& t, float x, float z) { return height_on(t, t.loaded_heights, x, z); }
 
 void terrain_normal(const terrain& t, float x, float z, float out[3])
 {
     ground_triangle g = locate(t, x, z);
-    float h0 = sample(t, g.a, g.c);
-    float hb = sample(t, g.b, g.c);
-    float hd = sample(t, g.a, g.d);
+    float h0 = sample(t, t.heights, g.a, g.c);
+    float hb = sample(t, t.heights, g.b, g.c);
+    float hd = sample(t, t.heights, g.a, g.d);
     float dx = float(g.b - g.a) * t.spacing;
     float dz = float(g.d - g.c) * t.spacing;
     float sigma = dx * dz < 0 ? -1.0f : 1.0f;

@@ -28,7 +28,7 @@ struct roost_type {
 
 struct treadmark_type {
     char texture_name[surface_path_size]; // "" none; the image is loaded with the treadmarks
-    int atlas_slot[3];      // placement in the treadmark atlas, filled when drawing
+    float atlas_rect[4];    // u0, v0, u1, v1 of its picture in the treadmark atlas
     float size, aspect, spacing, offset;
     float slip_threshold, speed_threshold;
     int front;              // -1 both wheels

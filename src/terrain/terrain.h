@@ -39,6 +39,8 @@ struct terrain {
     uint32_t change_count = 0;       // grows whenever heights change (erosion, the editor)
 
     table<decal> decals;             // in drawing order
+    int treadmarks_laid = 0;         // since the ground was loaded
+    uint32_t treadmark_textures[3] = {}; // the treadmark atlas: colours, normals, specular; 0 none
     decal_map decal_regions;
 
     ground_pyramid pyramid;          // the ground's texture levels
@@ -59,6 +61,8 @@ void terrain_destroy(terrain& t);
 // Height of the ground at (x, z) on the checkerboard triangulation: no
 // division, three samples. Outside the grid the edge profile continues.
 float terrain_height(const terrain& t, float x, float z);
+// The same on the heights as loaded, before any rut.
+float terrain_loaded_height(const terrain& t, float x, float z);
 // The upward normal of the triangle under (x, z), not normalised: its y
 // component is spacing^2.
 void terrain_normal(const terrain& t, float x, float z, float out[3]);

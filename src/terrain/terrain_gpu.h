@@ -20,6 +20,9 @@ struct terrain_gpu_ops {
     void (*release)(terrain& t);
     // Bytes of texture memory in use, for the verbose loading lines.
     uint64_t (*texture_memory)();
+    // A texture the terrain owns, from an RGBA chain (the treadmark atlas);
+    // release deletes those in treadmark_textures.
+    uint32_t (*pixels_upload)(const uint8_t* chain, int width, int height);
 };
 
 // nullptr: no GPU side.

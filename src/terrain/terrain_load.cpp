@@ -12,6 +12,7 @@
 #include "platform/messages.h"
 #include "platform/progress.h"
 #include "terrain/terrain_gpu.h"
+#include "terrain/treadmarks.h"
 #include "util/sha1.h"
 
 namespace {
@@ -255,8 +256,11 @@ bool terrain_load_surfaces(terrain& t, const char* folder, int verbosity)
         surface_fallback(t.surfaces[0]);
         t.tile_count = 1;
     }
-    if (gpu) {
+    if (gpu)
         gpu->surfaces_read(t);
+    if (!treadmark_atlas_build(t, verbosity))
+        log_printf("Out of memory for the treadmark atlas\n");
+    if (gpu) {
         if (verbosity >= 1)
             log_printf("%lu bytes texture memory used after ground tiles loaded\n", (unsigned long)gpu->texture_memory());
     }

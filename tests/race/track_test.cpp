@@ -304,7 +304,7 @@ TEST(kstool_track, describes_the_practice_ground_and_lists_tracks)
     std::vector<std::string> env = {"KS_HOME=" KS_GAME_DIR, "XDG_DATA_HOME=" + home.path};
     process_result p = run_process({game_program("kstool"), "track", "tracks/practice"}, env);
     ASSERT_EQ(p.exit_code, 0) << p.err;
-    for (const char* line : {"name Practice Ground\n", "\nsurfaces 3 hardpack loam grass\n",
+    for (const char* line : {"name Practice Ground\n", "\nsurfaces 4 hardpack loam grass sand\n",
                              "\ngates 6, first lap 6, normal lap 6\n", "\nstarting positions 8\n", "\nstatues 0, starting gate 8\n"})
         EXPECT_NE(p.out.find(line), std::string::npos) << line << p.out;
     size_t at = p.out.find("fingerprint ");

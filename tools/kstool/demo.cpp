@@ -12,9 +12,12 @@
 #include "bike/world.h"
 #include "content/content_file.h"
 #include "frame/demos.h"
+#include "frame/game.h"
+#include "frame/ground_frame.h"
 #include "frame/track_start.h"
 #include "frame/version.h"
 #include "kstool/bike_run.h"
+#include "kstool/ground_marks.h"
 #include "kstool/passages.h"
 #include "platform/null/null_host.h"
 
@@ -28,6 +31,7 @@ struct demo_options {
     double seeks[seek_limit] = {};
     int seek_count = 0;
     double dump = -1; // tics; -1 no dump
+    ground_marks_options ground; // --profile
 };
 
 // "-1,+3,-10": signed seconds.
@@ -65,6 +69,9 @@ int parse(int argc, char** argv, demo_options& o)
             if (i + 1 >= argc || !kstool_number(argv[++i], o.dump) || o.dump < 0 || o.dump > INT32_MAX ||
                 o.dump != std::floor(o.dump))
                 return kstool_fail(kstool_demo, "--dump takes a tic");
+        } else if (strcmp(a, "--profile") == 0) {
+            if (ground_marks_option(o.ground, kstool_demo, argc, argv, i) < 0)
+                return 1;
         } else if (a[0] == '-' && a[1] == '-') {
             return kstool_fail(kstool_demo, "unknown option '%s'", a);
         } else if (!o.file) {
@@ -212,6 +219,7 @@ int play(game& g, const demo_options& o, const char* file, int32_t last)
         if (o.verify || o.dump >= 0)
             look_at_poses(run);
         g.tic_step(g);
+        game_erosion_frame(g); // a frame's share of the recorded erosion
         if (o.play)
             for (int i = 0; i < g.player.riders; i++)
                 if (g.player.slot[i] >= 0)
@@ -222,6 +230,10 @@ int play(game& g, const demo_options& o, const char* file, int32_t last)
     kstool_progress_end();
     if (o.verify)
         printf("verify: %d states, %d mismatches\n", run.checked, run.mismatches);
+    // What is still queued would reach the ground over the next frames.
+    while (g.erode.count > 0 && erosion_apply(g.erode, g.loaded->ground, nullptr, g.race_tic) > 0) {
+    }
+    ground_marks_profile(o.ground, g.loaded->ground);
     return 0;
 }
 
@@ -242,7 +254,7 @@ int run_demo(int argc, char** argv)
     demo_close_playback(p);
     if (!whole)
         return 1;
-    bool playing = o.play || o.verify || o.dump >= 0;
+    bool playing = o.play || o.verify || o.dump >= 0 || o.ground.has_profile;
     if (!playing) {
         if (!demo_open_playback(p, file))
             return kstool_fail(kstool_demo, "'%s' went away", o.file);
@@ -284,7 +296,7 @@ int run_demo(int argc, char** argv)
 
 const kstool_command kstool_demo = {
     "demo",
-    "kstool demo FILE [--records] [--play] [--verify] [--seek LIST --dump TICS]",
+    "kstool demo FILE [--records] [--play] [--verify] [--seek LIST --dump TICS] [--profile X0,Z0,X1,Z1,N]",
     "Describes the demo FILE (a file, or a content name such as demos/default.ksdemo):\n"
     "  version V, track FOLDER, riders N, time_limit T (tics, 0 none), laps L,\n"
     "  drop_tic D, one \"rider I BIKE #NUMBER NAME\" per rider,\n"
@@ -303,5 +315,8 @@ const kstool_command kstool_demo = {
     "--seek LIST seeks by each of the signed seconds in turn (-1,+3,-10), as the\n"
     "rewind and skip keys do, then --dump TICS prints \"TIC I HEX\", each rider's\n"
     "packed snapshot every tic up to tic TICS.\n"
+    "--profile prints, after the playback, N + 1 lines \"d h_before h_after\" at\n"
+    "even steps from (X0, Z0) to (X1, Z1), as kstool ride --profile does: the ruts\n"
+    "that the demo's erosion records dug.\n"
     "A broken or truncated file: one line on standard error, exit 1.\n",
     run_demo};

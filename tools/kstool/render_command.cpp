@@ -4,10 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <vector>
 
-#include "content/png_file.h"
 #include "kstool/gl_context.h"
 #include "kstool/kstool.h"
 #include "kstool/render_scene.h"
@@ -38,9 +35,10 @@ const kstool_command kstool_render = {
     "--fov sets the field of view (default the configured one); --wireframe draws\n"
     "the ground's mesh over it. --bikes puts N bikes on the starting gate (default\n"
     "1 when a bike's camera is asked for, else 0), settled on their springs;\n"
-    "--chase looks from behind and above the first bike, --rider through its\n"
-    "rider's eyes, --camera N from track camera N (1 the first of the track's\n"
-    "cameras file) aimed at it; --hud draws the HUD of the view over the scene;\n"
+    "--chase looks from behind and above the first start position as the orbit\n"
+    "camera follows a rider there, --rider through the first bike's rider's\n"
+    "eyes, --camera N from track camera N (1 the first of the track's cameras\n"
+    "file) aimed at the first bike; --hud draws the HUD of the view over the scene;\n"
     "--fugly clears to the plain sky colour instead of drawing the sky box.\n"
     "The player's configuration sets the detail and the cameras. Prints\n"
     "  render TRACK WxH frames N ground_triangles G model_triangles M ms_per_frame X\n"
@@ -78,22 +76,6 @@ bool parse_int(const char* text, int low, int high, int& out)
         return false;
     out = int(v);
     return true;
-}
-
-// The back buffer as a PNG, written under a temporary name and renamed, so
-// that an older picture stays whole when the write fails.
-bool write_picture(const char* path, int width, int height)
-{
-    std::vector<uint8_t> rgba(size_t(width) * size_t(height) * 4);
-    ksglReadPixels(0, 0, width, height, gl_rgba, gl_unsigned_byte, rgba.data());
-    std::vector<uint8_t> rgb(size_t(width) * size_t(height) * 3);
-    for (size_t i = 0; i < size_t(width) * size_t(height); i++)
-        memcpy(&rgb[i * 3], &rgba[i * 4], 3);
-    std::string temporary = std::string(path) + ".tmp";
-    if (png_write_rgb(temporary.c_str(), rgb.data(), width, height) && rename(temporary.c_str(), path) == 0)
-        return true;
-    remove(temporary.c_str());
-    return false;
 }
 
 int run(int argc, char** argv)
@@ -171,7 +153,7 @@ int run(int argc, char** argv)
         kstool_gl_close(gl);
         return kstool_fail(kstool_render, "can't load the track '%s'%s%s", folder + 1, why[0] ? ": " : "", why);
     }
-    bool written = write_picture(out, plan.width, plan.height);
+    bool written = render_write_png(out, plan.width, plan.height);
     kstool_release_messages(kstool_render);
     kstool_gl_close(gl);
     if (!written)

@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <string>
+#include <vector>
+
+#include "content/png_file.h"
 
 #include "bike/bike.h"
 #include "bike/rider.h"
@@ -197,20 +203,52 @@ void draw_hud(const track& t, race_state& race, physics_world* world, const rend
     hud_draw_view(view, in);
 }
 
+// The player's configuration, read once a run.
+const config_settings& player_config()
+{
+    static config_settings config;
+    static bool read = false;
+    if (!read) {
+        config_startup_defaults(config);
+        read_config(config);
+        read = true;
+    }
+    return config;
+}
+
 } // namespace
 
-bool render_scene_run(const render_plan& plan, render_outcome& out)
+float render_scene_prepare(bool wireframe)
 {
     // The player's graphics settings, as the game would draw with them.
-    static config_settings config;
-    config_startup_defaults(config);
-    read_config(config);
+    const config_settings& config = player_config();
     frame_settings settings;
     if (config.ground_detail.value > 0)
         settings.detail = 0.125 / config.ground_detail.value;
-    settings.terrain_wireframe = plan.wireframe;
+    settings.terrain_wireframe = wireframe;
     ground_settings_take(config, settings, ground_config());
-    float fov = plan.fov > 0 ? plan.fov : float(config.fov.value);
+    return float(config.fov.value);
+}
+
+bool render_write_png(const char* path, int width, int height)
+{
+    std::vector<uint8_t> rgba(size_t(width) * size_t(height) * 4);
+    ksglReadPixels(0, 0, width, height, gl_rgba, gl_unsigned_byte, rgba.data());
+    std::vector<uint8_t> rgb(size_t(width) * size_t(height) * 3);
+    for (size_t i = 0; i < size_t(width) * size_t(height); i++)
+        memcpy(&rgb[i * 3], &rgba[i * 4], 3);
+    std::string temporary = std::string(path) + ".tmp";
+    if (png_write_rgb(temporary.c_str(), rgb.data(), width, height) && rename(temporary.c_str(), path) == 0)
+        return true;
+    remove(temporary.c_str());
+    return false;
+}
+
+bool render_scene_run(const render_plan& plan, render_outcome& out)
+{
+    float configured = render_scene_prepare(plan.wireframe);
+    float fov = plan.fov > 0 ? plan.fov : configured;
+    const config_settings& config = player_config();
     int bikes = plan.bikes >= 0 ? plan.bikes : plan.chase || plan.rider || plan.camera > 0 ? 1 : 0;
 
     static track t;

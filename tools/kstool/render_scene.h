@@ -31,6 +31,13 @@ struct render_outcome {
     double ms_per_frame = 0;  // drawing and finishing, averaged over the frames
 };
 
+// The player's configuration's ground detail (the wireframe on top) for the
+// ground about to be loaded; returns the configured field of view.
+float render_scene_prepare(bool wireframe);
+// The back buffer as a PNG, written under a temporary name and renamed, so
+// that an older picture stays whole when the write fails.
+[[nodiscard]] bool render_write_png(const char* path, int width, int height);
+
 // Loads the track with the bikes on the gate, lets them settle, draws the
 // frames and leaves the last in the back buffer, then unloads the track.
 // False (with the reason shown as a message) when the track cannot be loaded

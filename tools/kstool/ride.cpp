@@ -11,6 +11,7 @@
 #include "bike/suspension.h"
 #include "content/content_file.h"
 #include "kstool/bike_run.h"
+#include "kstool/ground_marks.h"
 #include "kstool/passages.h"
 #include "kstool/ride_plot.h"
 #include "kstool/ride_record.h"
@@ -41,6 +42,7 @@ struct ride_options {
     double x = NAN, z = NAN, heading = NAN; // an explicit start instead of the gate
     double laps = 0;                         // a race of this many laps; 0 practice
     bool gates = false;                      // print gate passages and laps
+    ground_marks_options ground;             // --erode, --profile, --marks, --render
 };
 
 // One line of the controls file: from time t on, the nine entries.
@@ -52,6 +54,11 @@ struct control_line {
 int parse(int argc, char** argv, ride_options& o)
 {
     for (int i = 0; i < argc; i++) {
+        int taken = ground_marks_option(o.ground, kstool_ride, argc, argv, i);
+        if (taken < 0)
+            return 1;
+        if (taken)
+            continue;
         const char* a = argv[i];
         double* number = strcmp(a, "--seconds") == 0   ? &o.seconds
                          : strcmp(a, "--every") == 0   ? &o.every
@@ -202,9 +209,16 @@ int ride(const ride_options& o, const table<control_line>& lines, const config_s
     char folder[512];
     if (!kstool_content_name(o.track, folder, sizeof folder))
         return kstool_fail(kstool_ride, "bad track name '%s'", o.track);
-    bike_run run;
-    if (!bike_run_open_world(run, kstool_ride))
+    ground_marks_run marks;
+    if (!ground_marks_begin(marks, o.ground, kstool_ride)) {
+        ground_marks_free(marks);
         return 1;
+    }
+    bike_run run;
+    if (!bike_run_open_world(run, kstool_ride)) {
+        ground_marks_free(marks);
+        return 1;
+    }
     static track t;
     static race_state race;
     mt19937 random;
@@ -221,6 +235,7 @@ int ride(const ride_options& o, const table<control_line>& lines, const config_s
     if (!track_load(t, race, folder, request, random)) {
         bike_run_close(run);
         race_free(race);
+        ground_marks_free(marks);
         return kstool_fail(kstool_ride, "can't load the track '%s'", o.track);
     }
     run.b = world_bike(*run.world, 0);
@@ -233,12 +248,16 @@ int ride(const ride_options& o, const table<control_line>& lines, const config_s
         bike_run_close(run);
         track_unload(t);
         race_free(race);
+        ground_marks_free(marks);
     };
+    ground_marks_loaded(marks, t, *run.world, config);
     ride_recording recording;
     if (o.record && !ride_record_begin(recording, o.record, t, race, *run.world, config)) {
         close();
         return kstool_fail(kstool_ride, "can't write the demo '%s'", o.record);
     }
+    if (o.record)
+        ride_record_erosion(recording, marks.erode);
     ride_sound sound;
     if (o.record_audio && !ride_sound_begin(sound, o.record_audio, b, o.pipe)) {
         ride_record_end(recording, *run.world, race);
@@ -270,6 +289,7 @@ int ride(const ride_options& o, const table<control_line>& lines, const config_s
         }
         bike_set_controls(b, held);
         bikes_tic(*run.world);
+        ground_marks_tic(marks, t);
         passage_watch watch;
         passage_watch_begin(watch, race);
         race_after_bikes(t, race, *run.world);
@@ -280,11 +300,14 @@ int ride(const ride_options& o, const table<control_line>& lines, const config_s
             passage_print(watch, race, t.timing, 0, -1);
     }
     kstool_progress_end();
+    ground_marks_flush(marks, t, *run.world);
     ride_record_end(recording, *run.world, race);
     if (!ride_sound_end(sound) && !status)
         status = kstool_fail(kstool_ride, "can't write the sound '%s'", o.record_audio);
     if (!status && o.plot && !ride_plot_write(trace, o.plot))
         status = kstool_fail(kstool_ride, "can't write the plot '%s'", o.plot);
+    if (!status)
+        status = ground_marks_end(marks, t, *run.world, &b, kstool_ride);
     ride_trace_free(trace);
     close();
     return status;
@@ -313,7 +336,8 @@ int run_ride(int argc, char** argv)
 const kstool_command kstool_ride = {
     "ride",
     "kstool ride TRACK [--bike NAME] [--seconds S] [--controls FILE] [--every N] [--setup FILE] [--plot FILE.png]"
-    " [--laps K] [--gates] [--record FILE] [--record-audio FILE [--pipe \"L W G FIRST LAST\"]]",
+    " [--laps K] [--gates] [--record FILE] [--record-audio FILE [--pipe \"L W G FIRST LAST\"]]\n"
+    "                  [--erode K] [--profile X0,Z0,X1,Z1,N] [--marks] [--render FILE.png]",
     "Rides a bike on TRACK (a track folder such as tracks/practice) for S seconds\n"
     "(default 10) from its first start position as the game places a rider there,\n"
     "or the middle of the ground facing -z when it has none, and prints CSV every N\n"
@@ -348,5 +372,14 @@ const kstool_command kstool_ride = {
     "fragment a tic, as kessrun --record-audio does: 16-bit little-endian mono at\n"
     "88,320 Hz without a header (kstool audio reads it). --pipe sets its exhaust\n"
     "pipe as the console's pipe command does: length and spread in feet, feedback,\n"
-    "first and last tap (missing values take the engine class's defaults).\n",
+    "first and last tap (missing values take the engine class's defaults).\n"
+    "\n"
+    "The tyres leave treadmarks and throw roost as in the game (the configuration's\n"
+    "treadmark_limit and roost_density). --erode K lets them rut the ground with\n"
+    "strength K (0 to 100, as kessrun --erode; default 0, the ground stays).\n"
+    "At the end: --profile prints N + 1 lines \"d h_before h_after\" (%.6f) at even\n"
+    "steps from (X0, Z0) to (X1, Z1): the distance along the line and the ground's\n"
+    "height there before and after the ride; --marks prints \"treadmarks N\n"
+    "roost_emitted E roost_flying F\"; --render draws the ground the ride left\n"
+    "behind as kstool render does, from a camera above and behind the bike.\n",
     run_ride};

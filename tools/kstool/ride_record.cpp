@@ -27,11 +27,32 @@ bool ride_record_begin(ride_recording& r, const char* file, const track& t, cons
     what.slot = &slot;
     what.packed = &packed;
     what.texts = &texts;
+    r.world = &w;
     if (demo_begin_recording(r.recorder, what))
         return true;
     free_tracked(r.history);
     r.history = nullptr;
     return false;
+}
+
+namespace {
+
+void record_message(void* user, const uint8_t* data, size_t length)
+{
+    ride_recording& r = *static_cast<ride_recording*>(user);
+    if (r.recorder.out)
+        (void)demo_record_erosion(r.recorder, data, length, r.world->race_tic);
+}
+
+} // namespace
+
+void ride_record_erosion(ride_recording& r, erosion& e)
+{
+    if (!r.recorder.out || e.setting <= 0)
+        return;
+    (void)demo_record_erode(r.recorder, e.setting, r.world->race_tic);
+    e.received = record_message;
+    e.user = &r;
 }
 
 void ride_record_tic(ride_recording& r, physics_world& w)

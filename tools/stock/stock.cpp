@@ -93,8 +93,8 @@ const stock_item fixed_items[] = {
     {"ground/clay.png", stock_make_surface_clay, "ground.saf", false, false},
     {"ground/floor.png", stock_make_surface_floor, "ground.saf", false, false},
     {"ground/wall.png", stock_make_surface_wall, "ground.saf", false, false},
+    {"ground/sand.png", stock_make_surface_sand, "ground.saf", false, false},
     {"roost.png", stock_make_roost, nullptr, false, false},
-    {"treadmark.png", stock_make_treadmark, nullptr, false, false},
 };
 constexpr const char* archives[] = {"colors.saf", "arena.saf", "bikes.saf", "riders.saf", "ground.saf", "objects.saf"};
 
@@ -109,6 +109,7 @@ const std::vector<stock_item>& stock_items()
         stock_add_ground_items(items);
         stock_add_scenery_items(items);
         stock_add_track_object_items(items);
+        stock_add_treadmark_items(items);
     }
     return items;
 }

@@ -285,9 +285,11 @@ const surface_look surface_looks[] = {
     {{120, 120, 116}, {100, 100, 98}, 112, 110, 0, 0, {80, 80, 80}, 30, 0, 505},
     // Walls: darker concrete streaked by the weather.
     {{96, 96, 100}, {76, 76, 80}, 56, 80, 0, 0, {60, 60, 62}, 12, 2, 606},
+    // Sand: pale and fine, in soft wind ripples, with a few shells and pebbles.
+    {{202, 182, 138}, {184, 162, 118}, 56, 70, 12, 36, {236, 226, 206}, 10, 2, 707},
 };
 
-enum class look : int { loam, hardpack, grass, clay, floor, wall };
+enum class look : int { loam, hardpack, grass, clay, floor, wall, sand };
 
 bool make_look(const char* path, look l) { return write_surface(path, surface_looks[int(l)]); }
 
@@ -298,6 +300,7 @@ bool stock_make_surface_hardpack(const char* path) { return make_look(path, look
 bool stock_make_surface_grass(const char* path) { return make_look(path, look::grass); }
 bool stock_make_surface_clay(const char* path) { return make_look(path, look::clay); }
 bool stock_make_surface_floor(const char* path) { return make_look(path, look::floor); }
+bool stock_make_surface_sand(const char* path) { return make_look(path, look::sand); }
 bool stock_make_surface_wall(const char* path) { return make_look(path, look::wall); }
 
 void stock_add_ground_items(std::vector<stock_item>& items)
@@ -317,30 +320,80 @@ void stock_add_ground_items(std::vector<stock_item>& items)
     }
 }
 
-// A clod of dirt thrown by a tyre, a blurred round spot.
+// A spray of thrown dirt: a few crumbs in a soft puff of dust, light grey so
+// that the roost type's colour gives it the colour of its ground.
 bool stock_make_roost(const char* path)
 {
-    canvas c(32, 32, true);
-    for (int y = 0; y < 32; y++)
-        for (int x = 0; x < 32; x++) {
-            int a = blotch_alpha(x, y, 32, 32, 61);
-            c.set(x, y, shade({150, 124, 96}, 200 + hash_noise(x, y, 63) / 4), a);
+    constexpr int side = 64;
+    canvas c(side, side, true);
+    for (int y = 0; y < side; y++)
+        for (int x = 0; x < side; x++) {
+            int dx = x * 2 - side + 1, dy = y * 2 - side + 1;
+            int r2 = (dx * dx + dy * dy) * 256 / (side * side); // 0 in the middle, 256 at the edge
+            int ragged = r2 + (tiled_fbm(x, y, 16, side, 71) - 128) / 2;
+            int dust = clamp255((200 - ragged) * 2) * 90 / 255;
+            // Crumbs: lumps of the noise above a threshold, denser towards the middle.
+            int lump = tiled_fbm(x, y, 8, side, 73) + (256 - r2) / 4;
+            int crumb = clamp255((lump - 180) * 8);
+            int grain = hash_noise(x, y, 75) / 8;
+            rgb colour = mix(rgb{236, 232, 224}, rgb{84, 76, 68}, crumb);
+            c.set(x, y, shade(colour, 240 + grain / 2), clamp255(dust + crumb));
         }
     return stock_write_canvas(path, c);
 }
 
-// A tyre's print: rows of knobs pressed into the dirt, darker than it.
-bool stock_make_treadmark(const char* path)
+namespace {
+
+// A tyre's print: two staggered rows of knob imprints pressed into a band of
+// packed dirt, the dirt pushed up into low rims at its sides. Across the
+// picture's width, along its height; both ends fade over an eighth of the
+// length so that prints laid one after another run into one track.
+decal_texel tread_print(int x, int y, int width, int height, int strength)
 {
-    canvas c(64, 64, true);
-    for (int y = 0; y < 64; y++)
-        for (int x = 0; x < 64; x++) {
-            int row = y % 16, shift = (y / 16) % 2 ? 8 : 0;
-            int col = (x + shift) % 16;
-            bool knob = row >= 3 && row < 11 && col >= 3 && col < 13 && x >= 12 && x < 52;
-            bool band = x >= 10 && x < 54;
-            int a = knob ? 200 : band ? 90 : 0;
-            c.set(x, y, knob ? rgb{40, 30, 22} : rgb{70, 54, 40}, a);
+    int across = (x * 2 - width + 1) * 256 / width;          // -256..256
+    int side = across < 0 ? -across : across;
+    int end = (y < height - 1 - y ? y : height - 1 - y) * 256 * 8 / height;
+    int fade = end < 256 ? end : 256;
+    int pitch = height / 12;                                 // twelve knob rows along a print
+    int row = y / pitch, in_row = y % pitch;
+    int lane = across < 0 ? 0 : 1;
+    // The lanes' knobs alternate: a chevron of blocks.
+    int offset = (lane + row) % 2 ? pitch / 2 : 0;
+    int along = (in_row + offset) % pitch;
+    bool knob = along >= pitch / 5 && along < pitch * 4 / 5 && side > 40 && side < 210;
+    bool band = side < 215;
+    int rim = side >= 200 && side < 250 ? 170 : 128;
+    int bump = knob ? 70 : band ? 118 : rim;
+    int wet = tiled_noise(x, y, 8, height, 77);
+    rgb dirt = knob ? rgb{52, 38, 26} : rgb{78, 58, 40};
+    int alpha = knob ? 210 : band ? 120 : rim > 128 ? 60 : 0;
+    alpha = alpha * fade / 256 * strength / 256;
+    return {shade(dirt, 228 + wet / 8), alpha, bump, knob ? 60 : 20, 24};
+}
+
+decal_texel deep_tread(int x, int y, int width, int height) { return tread_print(x, y, width, height, 256); }
+decal_texel light_tread(int x, int y, int width, int height) { return tread_print(x, y, width, height, 110); }
+
+struct tread_picture {
+    const char* name; // NAME.png, NAME_tnorm.png and NAME_tspec.png
+    decal_paint paint;
+};
+constexpr tread_picture tread_pictures[] = {{"treadmark", deep_tread}, {"treadmark_light", light_tread}};
+constexpr int tread_width = 32, tread_length = 192;
+
+} // namespace
+
+void stock_add_treadmark_items(std::vector<stock_item>& items)
+{
+    for (const tread_picture& t : tread_pictures) {
+        const tread_picture* p = &t;
+        const decal_layer layers[3] = {decal_layer::colour, decal_layer::normal, decal_layer::specular};
+        const char* suffixes[3] = {".png", "_tnorm.png", "_tspec.png"};
+        for (int k = 0; k < 3; k++) {
+            decal_layer layer = layers[k];
+            items.push_back({std::string(t.name) + suffixes[k], [p, layer](const char* path) {
+                                 return write_decal(path, tread_width, tread_length, p->paint, layer);
+                             }, nullptr, false, false});
         }
-    return stock_write_canvas(path, c);
+    }
 }

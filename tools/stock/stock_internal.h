@@ -100,7 +100,16 @@ bool stock_make_surface_clay(const char* path);
 bool stock_make_surface_floor(const char* path);
 bool stock_make_surface_wall(const char* path);
 bool stock_make_roost(const char* path);
-bool stock_make_treadmark(const char* path);
+bool stock_make_surface_sand(const char* path);
+// What each stock surface does under the tyres: its roost, treadmark and
+// erode lines of a tileinfo (before its addtile). Loam ruts deep and throws
+// the most roost; hard-pack marks faintly and barely digs; grass marks only
+// where it is torn up; sand digs deepest; clay is loam's tackier cousin;
+// concrete never changes.
+extern const char stock_loam_effects[], stock_hardpack_effects[], stock_grass_effects[], stock_clay_effects[],
+    stock_sand_effects[], stock_concrete_effects[];
 
 // The decal pictures of the stock tracks with their normal and shine maps.
 void stock_add_ground_items(std::vector<stock_item>& items);
+// The treadmark pictures with their normal and shine maps.
+void stock_add_treadmark_items(std::vector<stock_item>& items);

@@ -344,20 +344,16 @@ bool stock_make_ridge_desc(const char* path) { return stock_write_text(path, "Co
 // slowly; the grass beside the track slides.
 bool stock_make_ridge_tileinfo(const char* path)
 {
-    return stock_write_text(path,
-                      "name loam\ntexture @ground/loam.png\nfriction 1.25 0\nfriction 1.05 15\nfriction 0.90 50\n"
-                      "slip_function 2\nroll_resist 5 15 1\nroll_resist 7 20 40\n"
-                      "roost count=12 dig=1.5 size=0.3 grow=5 r=110 g=82 b=56\n"
-                      "treadmark texture=@treadmark.png size=8 aspect=0.5 spacing=6\n"
-                      "erode_depth 1\nerode_radius 4\nerode_limit 0 1 1\nerode_limit 1.5 0.25 1\naddtile\n"
-                      "name hardpack\ntexture @ground/hardpack.png\nfriction 1.10 0\nfriction 1.00 10\n"
-                      "friction 0.85 40\nslip_function 1\nroll_resist 3 8 1\nroll_resist 4 10 40\n"
-                      "roost count=4 dig=0.5 size=0.2 r=168 g=142 b=110\n"
-                      "treadmark texture=@treadmark.png size=6 aspect=0.5 spacing=6\n"
-                      "erode_depth 0.3\nerode_radius 3\nerode_limit 0 1 1\nerode_limit 0.5 0.5 1\naddtile\n"
-                      "name grass\ntexture @ground/grass.png\nfriction 0.90 0\nfriction 0.75 10\n"
-                      "friction 0.60 40\nslip_function 0\nroll_resist 6 12 1\n"
-                      "roost count=3 dig=0.2 size=0.15 r=96 g=140 b=64\nerode_depth 0.2\naddtile\n");
+    std::string text = std::string("name loam\ntexture @ground/loam.png\nfriction 1.25 0\nfriction 1.05 15\n"
+                                   "friction 0.90 50\nslip_function 2\nroll_resist 5 15 1\nroll_resist 7 20 40\n") +
+                       stock_loam_effects +
+                       "addtile\nname hardpack\ntexture @ground/hardpack.png\nfriction 1.10 0\nfriction 1.00 10\n"
+                       "friction 0.85 40\nslip_function 1\nroll_resist 3 8 1\nroll_resist 4 10 40\n" +
+                       stock_hardpack_effects +
+                       "addtile\nname grass\ntexture @ground/grass.png\nfriction 0.90 0\nfriction 0.75 10\n"
+                       "friction 0.60 40\nslip_function 0\nroll_resist 6 12 1\n" +
+                       stock_grass_effects + "addtile\n";
+    return stock_write_text(path, text.c_str());
 }
 
 constexpr const double* ridge_sun = stock_ridge_sun;
@@ -475,16 +471,16 @@ bool stock_make_arena_desc(const char* path) { return stock_write_text(path, "Ha
 // Stadium clay is tacky and even; the concrete floor and walls grip poorly.
 bool stock_make_arena_tileinfo(const char* path)
 {
-    return stock_write_text(path,
-                      "name clay\ntexture @ground/clay.png\nfriction 1.30 0\nfriction 1.10 15\nfriction 0.95 45\n"
-                      "slip_function 2\nroll_resist 4 12 1\nroll_resist 6 16 40\n"
-                      "roost count=8 dig=1 size=0.25 r=120 g=96 b=72\n"
-                      "treadmark texture=@treadmark.png size=7 aspect=0.5 spacing=5\n"
-                      "erode_depth 0.8\nerode_radius 3\nerode_limit 0 1 1\nerode_limit 1 0.3 1\naddtile\n"
-                      "name floor\ntexture @ground/floor.png\nfriction 0.80 0\nfriction 0.70 20\nslip_function 1\n"
-                      "roll_resist 2 5 1\nerode_depth 0\naddtile\n"
-                      "name wall\ntexture @ground/wall.png\nfriction 0.50 0\nslip_function 1\nroll_resist 2 5 1\n"
-                      "erode_depth 0\naddtile\n");
+    std::string text = std::string("name clay\ntexture @ground/clay.png\nfriction 1.30 0\nfriction 1.10 15\n"
+                                   "friction 0.95 45\nslip_function 2\nroll_resist 4 12 1\nroll_resist 6 16 40\n") +
+                       stock_clay_effects +
+                       "addtile\nname floor\ntexture @ground/floor.png\nfriction 0.80 0\nfriction 0.70 20\n"
+                       "slip_function 1\nroll_resist 2 5 1\n" +
+                       stock_concrete_effects +
+                       "addtile\nname wall\ntexture @ground/wall.png\nfriction 0.50 0\nslip_function 1\n"
+                       "roll_resist 2 5 1\n" +
+                       stock_concrete_effects + "addtile\n";
+    return stock_write_text(path, text.c_str());
 }
 
 constexpr const double* arena_sun = stock_arena_sun;

@@ -41,7 +41,7 @@ bool allocate(stock_ground& g)
 int side_of(const stock_ground& g) { return (1 << (g.size_shift + 1)) + 1; }
 
 // Practice ground surfaces.
-enum : uint8_t { hardpack = 0, loam = 1, grass = 2 };
+enum : uint8_t { hardpack = 0, loam = 1, grass = 2, sand = 3 };
 
 // The practice ground's west side: a table-top and a whoop section, both
 // ridden towards -z from z = 820, and a banked 180-degree turn.
@@ -146,6 +146,8 @@ bool stock_practice_ground(stock_ground& g)
             uint8_t s = hardpack;
             if (x < 64 || z < 64 || x > 960 || z > 960)
                 s = grass;
+            else if (x > 600 && x < 720 && z > 140 && z < 260)
+                s = sand; // the sand pit, flat and open
             else if ((x > 488 && x < 536 && z > 556 && z < 606) || (x - 300) * (x - 300) + (z - 300) * (z - 300) < 64 * 64 ||
                      (x > 752 && x < 964 && z > 308 && z < 712) || practice_extra_tile(x, z))
                 s = loam;
@@ -229,52 +231,65 @@ bool stock_make_practice_lighting(const char* path)
 
 bool stock_make_practice_desc(const char* path) { return stock_write_text(path, "Practice Ground\n"); }
 
-// Hard-pack grips well and wears slowly; loam grips best, digs deep and throws
-// the most roost; grass slides early and barely marks.
+// Fade rates are per second; the reader keeps them per tic.
+const char stock_loam_effects[] =
+    "roost count=12 dig=1.5 slip_threshold=5 slow_angle=1.6 fast_angle=0.9 fast_speed=90 size=0.4 grow=1.2 drag=1.2 "
+    "vscale=0.55 randomize=10 r=124 g=96 b=68 fade_a=-200\n"
+    "roost splash=1 count=2 size=0.2 grow=2 drag=1.5 r=98 g=76 b=54\n"
+    "treadmark texture=@treadmark.png size=7 aspect=0.1 spacing=6\n"
+    "erode_depth 2\nerode_radius 2.5\nerode_inner_depth 0.5\nerode_inner_radius 1.25\nerode_displacement 3\n"
+    "erode_off_speed -2\nerode_on_speed 2\nerode_lower 30\nerode_upper 120\nerode_slip_lower 2\nerode_slip_upper 12\n"
+    "erode_slip_scale 2\nerode_limit 0 1 1\nerode_limit 1 0.6 0.8\nerode_limit 2 0 0\n";
+const char stock_hardpack_effects[] =
+    "roost count=4 dig=0.5 slip_threshold=8 size=0.2 grow=3 r=170 g=148 b=118\n"
+    "treadmark texture=@treadmark_light.png size=7 aspect=0.1 spacing=6\n"
+    "erode_depth 0.15\nerode_radius 2\nerode_inner_depth 0.05\nerode_inner_radius 1\nerode_off_speed -2\n"
+    "erode_on_speed 2\nerode_lower 60\nerode_upper 200\n"
+    "erode_limit 0 1 1\nerode_limit 0.3 0.3 0.5\nerode_limit 0.6 0 0\n";
+const char stock_grass_effects[] =
+    "roost count=3 dig=0.2 slip_threshold=6 size=0.2 grow=2 r=92 g=128 b=62\n"
+    "treadmark texture=@treadmark_light.png size=7 aspect=0.1 spacing=6 slip_threshold=3\n"
+    "erode_depth 0.3\nerode_radius 2\nerode_inner_depth 0.1\nerode_inner_radius 1\nerode_lower 60\n"
+    "erode_limit 0 1 1\nerode_limit 0.4 0 0\n";
+const char stock_clay_effects[] =
+    "roost count=8 dig=1 slip_threshold=5 size=0.3 grow=3 drag=0.8 vscale=0.8 r=132 g=86 b=60\n"
+    "treadmark texture=@treadmark.png size=6 aspect=0.1 spacing=5\n"
+    "erode_depth 1.5\nerode_radius 2.5\nerode_inner_depth 0.4\nerode_inner_radius 1.25\nerode_displacement 2.5\n"
+    "erode_off_speed -2\nerode_on_speed 2\nerode_lower 30\nerode_upper 120\nerode_slip_lower 2\n"
+    "erode_slip_upper 12\nerode_limit 0 1 1\nerode_limit 0.8 0.5 0.7\nerode_limit 1.5 0 0\n";
+const char stock_sand_effects[] =
+    "roost count=10 dig=2 slip_threshold=3 size=0.3 grow=6 drag=1 randomize=18 r=214 g=192 b=146\n"
+    "roost splash=1 count=4 size=0.25 grow=4 drag=2 r=200 g=178 b=134\n"
+    "treadmark texture=@treadmark.png size=6 aspect=0.12 spacing=5\n"
+    "erode_depth 4\nerode_radius 3\nerode_inner_depth 1\nerode_inner_radius 1.5\nerode_displacement 2.5\n"
+    "erode_off_speed -2\nerode_on_speed 2\nerode_lower 20\nerode_upper 100\nerode_slip_lower 1\n"
+    "erode_slip_upper 8\nerode_downhill_scale 1\nerode_limit 0 1 1\nerode_limit 2 0.5 0.8\nerode_limit 3 0 0\n";
+const char stock_concrete_effects[] = "erode_depth 0\nerode_inner_depth 0\n";
+
+namespace {
+
+std::string surface_text(const char* head, const char* effects) { return std::string(head) + effects + "addtile\n"; }
+
+} // namespace
+
+// Hard-pack grips well; loam grips best; grass slides early; the sand pit
+// bogs the bike down.
 bool stock_make_practice_tileinfo(const char* path)
 {
-    return stock_write_text(path,
-                      "name hardpack\n"
-                      "texture @ground/hardpack.png\n"
-                      "friction 1.10 0\n"
-                      "friction 1.00 10\n"
-                      "friction 0.85 40\n"
-                      "slip_function 1\n"
-                      "roll_resist 3 8 1\n"
-                      "roll_resist 4 10 40\n"
-                      "roost count=4 dig=0.5 size=0.2 r=168 g=142 b=110\n"
-                      "treadmark texture=@treadmark.png size=6 aspect=0.5 spacing=6\n"
-                      "erode_depth 0.3\n"
-                      "erode_radius 3\n"
-                      "erode_limit 0 1 1\n"
-                      "erode_limit 0.5 0.5 1\n"
-                      "addtile\n"
-                      "name loam\n"
-                      "texture @ground/loam.png\n"
-                      "friction 1.25 0\n"
-                      "friction 1.05 15\n"
-                      "friction 0.90 50\n"
-                      "slip_function 2\n"
-                      "roll_resist 5 15 1\n"
-                      "roll_resist 7 20 40\n"
-                      "roost count=12 dig=1.5 size=0.3 grow=5 r=110 g=82 b=56\n"
-                      "roost splash=1 count=2 size=0.15 r=90 g=70 b=50\n"
-                      "treadmark texture=@treadmark.png size=8 aspect=0.5 spacing=6\n"
-                      "erode_depth 1\n"
-                      "erode_radius 4\n"
-                      "erode_limit 0 1 1\n"
-                      "erode_limit 1.5 0.25 1\n"
-                      "addtile\n"
-                      "name grass\n"
-                      "texture @ground/grass.png\n"
-                      "friction 0.90 0\n"
-                      "friction 0.75 10\n"
-                      "friction 0.60 40\n"
-                      "slip_function 0\n"
-                      "roll_resist 6 12 1\n"
-                      "roost count=3 dig=0.2 size=0.15 r=96 g=140 b=64\n"
-                      "erode_depth 0.2\n"
-                      "addtile\n");
+    std::string text =
+        surface_text("name hardpack\ntexture @ground/hardpack.png\nfriction 1.10 0\nfriction 1.00 10\n"
+                     "friction 0.85 40\nslip_function 1\nroll_resist 3 8 1\nroll_resist 4 10 40\n",
+                     stock_hardpack_effects) +
+        surface_text("name loam\ntexture @ground/loam.png\nfriction 1.25 0\nfriction 1.05 15\nfriction 0.90 50\n"
+                     "slip_function 2\nroll_resist 5 15 1\nroll_resist 7 20 40\n",
+                     stock_loam_effects) +
+        surface_text("name grass\ntexture @ground/grass.png\nfriction 0.90 0\nfriction 0.75 10\nfriction 0.60 40\n"
+                     "slip_function 0\nroll_resist 6 12 1\n",
+                     stock_grass_effects) +
+        surface_text("name sand\ntexture @ground/sand.png\nfriction 0.85 0\nfriction 0.75 15\nfriction 0.65 40\n"
+                     "slip_function 2\nroll_resist 14 30 1\nroll_resist 18 40 40\n",
+                     stock_sand_effects);
+    return stock_write_text(path, text.c_str());
 }
 
 // A lap on a circle of about 170 ft around (508, 787), clear of the features:
@@ -353,10 +368,10 @@ bool stock_make_startgate_shape(const char* path)
 // The open field with its features, and the lap through the six gates.
 bool stock_make_practice_map(const char* path)
 {
-    const map_surface surfaces[] = {map_surface::field, map_surface::track, map_surface::outside};
+    const map_surface surfaces[] = {map_surface::field, map_surface::track, map_surface::outside, map_surface::track};
     const std::vector<point2> lap = {{440, 635}, {598, 638}, {681, 787}, {594, 936}, {421, 935}, {336, 785}};
     stock_ground g;
-    bool ok = stock_practice_ground(g) && stock_write_map(g, surfaces, 3, lap, path);
+    bool ok = stock_practice_ground(g) && stock_write_map(g, surfaces, 4, lap, path);
     stock_ground_free(g);
     return ok;
 }
