@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <iterator>
 
 #include "bike/bike_internal.h"
 #include "bike/rider.h"
@@ -91,13 +92,50 @@ void resolve(pair_state& ps, pair_mode mode, const world_sphere& a, vec3 b_centr
         dBodyAddForceAtPos(a.body, -n.x * f, -n.y * f, -n.z * f, at.x, at.y, at.z);
 }
 
-// One source sphere against the target bike: its tyres, then its part shapes.
-void sphere_against_bike(pair_state& ps, unsigned source_bit, const world_sphere& a, const bike& target)
+// The target bike's pose as the sphere tests read it: tyre tori and the
+// world centres of its part shapes' spheres, worked out once per test of a
+// pair rather than once per source sphere.
+constexpr bike_part target_parts[] = {bike_part::frame, bike_part::fork_upper, bike_part::fork_lower,
+                                      bike_part::swingarm, bike_part::rider};
+struct target_pose {
+    const bike* b;
+    vec3 wheel_centre[2], wheel_axle[2];
+    vec3 origin[std::size(target_parts)];
+    size_t first[std::size(target_parts)]; // of each part's sphere centres in the world's scratch
+    const table<double>* centres;          // x, y, z per sphere; null: not kept
+};
+
+void target_pose_of(const bike& target, table<double>& scratch, target_pose& out)
 {
+    out.b = &target;
+    for (int k = 0; k < 2; k++) {
+        out.wheel_centre[k] = body_position(target.wheels[k].wheel);
+        out.wheel_axle[k] = body_axis(target.wheels[k].wheel, 0);
+    }
+    scratch.count = 0;
+    out.centres = &scratch;
+    for (size_t i = 0; i < std::size(target_parts); i++) {
+        bike_part p = target_parts[i];
+        dBodyID body = part_body(target, p);
+        out.origin[i] = body_position(body);
+        out.first[i] = scratch.count;
+        const shape* s = target.shapes[int(p)];
+        for (int k = 0; s && k < s->count; k++) {
+            vec3 c = body_point(body, load(s->spheres[k].centre));
+            if (!table_push(scratch, c.x) || !table_push(scratch, c.y) || !table_push(scratch, c.z))
+                out.centres = nullptr; // out of memory: the centres are worked out where they are needed
+        }
+    }
+}
+
+// One source sphere against the target bike: its tyres, then its part shapes.
+void sphere_against_bike(pair_state& ps, unsigned source_bit, const world_sphere& a, const target_pose& pose)
+{
+    const bike& target = *pose.b;
     for (int k = 0; k < 2; k++) {
         const wheel_contact& c = target.wheels[k];
         unsigned bit = k == 0 ? part_bit_front_wheel : part_bit_rear_wheel;
-        vec3 centre = body_position(c.wheel), axle = body_axis(c.wheel, 0);
+        vec3 centre = pose.wheel_centre[k], axle = pose.wheel_axle[k];
         vec3 off = a.centre - centre;
         vec3 in_plane = off - axle * dot(off, axle);
         vec3 ring = centre + unit_or(in_plane, unit_or(cross(axle, {0, 1, 0}), {0, 0, 1})) * c.tyre_radius;
@@ -109,18 +147,19 @@ void sphere_against_bike(pair_state& ps, unsigned source_bit, const world_sphere
         resolve(ps, ps.mode_for(source_bit, bit, ps.user), a, ring, c.tube_radius, c.wheel, a.s->friction,
                 a.s->spring, a.s->damping);
     }
-    for (bike_part p : {bike_part::frame, bike_part::fork_upper, bike_part::fork_lower, bike_part::swingarm,
-                        bike_part::rider}) {
+    for (size_t i = 0; i < std::size(target_parts); i++) {
+        bike_part p = target_parts[i];
         const shape* s = target.shapes[int(p)];
         if (!s)
             continue;
         dBodyID body = part_body(target, p);
-        vec3 origin = body_position(body);
-        if (length(a.centre - origin) >= a.s->radius + s->bounding_radius)
+        if (length(a.centre - pose.origin[i]) >= a.s->radius + s->bounding_radius)
             continue;
-        for (int i = 0; i < s->count; i++) {
-            const shape_sphere& t = s->spheres[i];
-            vec3 centre = body_point(body, load(t.centre));
+        const double* centres = pose.centres ? pose.centres->items + pose.first[i] : nullptr;
+        for (int k = 0; k < s->count; k++) {
+            const shape_sphere& t = s->spheres[k];
+            vec3 centre = centres ? vec3{centres[3 * k], centres[3 * k + 1], centres[3 * k + 2]}
+                                  : body_point(body, load(t.centre));
             if (length(centre - a.centre) >= a.s->radius + t.radius)
                 continue;
             ps.source_bits |= source_bit;
@@ -197,6 +236,8 @@ unsigned bike_collide(bike& a, bike& b, bool online)
     bool touched_before = a.bike_contact_tic == w.race_tic || b.bike_contact_tic == w.race_tic;
     bike_pair_modes modes = {touched_before ? pair_mode::force : pair_mode::joint, online};
     pair_state ps = {&w, bike_pair_mode, &modes};
+    target_pose pose;
+    target_pose_of(b, w.sphere_scratch, pose);
     for (bike_part p : {bike_part::front_wheel, bike_part::rear_wheel, bike_part::frame, bike_part::fork_upper,
                         bike_part::fork_lower, bike_part::swingarm, bike_part::rider}) {
         const shape* s = a.shapes[int(p)];
@@ -205,7 +246,7 @@ unsigned bike_collide(bike& a, bike& b, bool online)
         dBodyID body = part_body(a, p);
         for (int i = 0; i < s->count; i++) {
             world_sphere ws = {body_point(body, load(s->spheres[i].centre)), &s->spheres[i], body};
-            sphere_against_bike(ps, part_bit(p), ws, b);
+            sphere_against_bike(ps, part_bit(p), ws, pose);
         }
     }
     if (ps.target_bits) {
@@ -302,6 +343,8 @@ unsigned bike_statue_contacts(bike& b)
     pair_mode mode = simulated ? pair_mode::joint : pair_mode::test;
     auto same_mode = [](unsigned, unsigned, void* user) { return *static_cast<pair_mode*>(user); };
     unsigned bits = 0;
+    target_pose pose;
+    bool posed = false;
     for (int index : candidates) {
         statue& st = statues.items[size_t(index)];
         if (!st.collision || (!simulated && !st.starting_gate))
@@ -311,10 +354,13 @@ unsigned bike_statue_contacts(bike& b)
             for (int i = 0; i < 12; i++)
                 r.m[i] = st.orientation[i];
         pair_state ps = {&w, same_mode, &mode};
+        if (!posed)
+            target_pose_of(b, w.sphere_scratch, pose);
+        posed = true;
         for (int i = 0; i < st.collision->count; i++) {
             const shape_sphere& s = st.collision->spheres[i];
             world_sphere ws = {load(st.position) + rotate(r, load(s.centre)), &s, nullptr};
-            sphere_against_bike(ps, 0, ws, b);
+            sphere_against_bike(ps, 0, ws, pose);
         }
         if (ps.target_bits)
             st.last_contact_tic = w.race_tic;

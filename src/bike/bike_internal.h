@@ -3,6 +3,7 @@
 #pragma once
 
 #include "bike/bike.h"
+#include "bike/rider.h"
 #include "bike/vec3.h"
 #include "bike/world.h"
 
@@ -89,19 +90,6 @@ void rider_against_own_bike(bike& b);
 // the ground is still in the way 100 ft up.
 bool bike_place(bike& b, double x, double z, double heading);
 
-// What the update's steps read of the bike, measured once at its start.
-struct ride_view {
-    double speed = 0;        // of the frame, ft/s
-    double lean = 0;         // radians, positive leaning left
-    double roll_rate = 0;    // the frame's angular velocity about its own z axis
-    double steering = 0;     // steering head angle, positive turned left
-    double steering_rate = 0;
-    double alignment = 0;    // the front tyre's direction of travel against the fork
-    double wheel_speed = 0;  // of the front tyre's tread, ft/s
-    double dab_limit = 0;    // the highest speed of automatic dabbing, ft/s
-    bool front_touch = false, rear_touch = false;
-};
-ride_view ride_view_of(const bike& b);
 
 // A velocity damper on a body: its horizontal velocity driven towards
 // target with strength k (lbf), nothing within 1/4 ft/s.

@@ -28,3 +28,23 @@ void steer_torque(bike& b, double torque);
 // The lean angle of a body's pose: its up axis out of the vertical plane of
 // its heading, positive leaning left.
 double bike_lean_angle(const bike& b);
+
+// What the update's steps (and a robot rider) read of the bike, measured once
+// at the start of a tic.
+struct ride_view {
+    double speed = 0;        // of the frame, ft/s
+    double lean = 0;         // radians, positive leaning left
+    double roll_rate = 0;    // the frame's angular velocity about its own z axis
+    double steering = 0;     // steering head angle, positive turned left
+    double steering_rate = 0;
+    double alignment = 0;    // the front tyre's direction of travel against the fork
+    double wheel_speed = 0;  // of the front tyre's tread, ft/s
+    double dab_limit = 0;    // the highest speed of automatic dabbing, ft/s
+    bool front_touch = false, rear_touch = false;
+};
+ride_view ride_view_of(const bike& b);
+
+// The velocity damper of the rider aids on one part's body: its horizontal
+// velocity driven towards target (ft/s) with strength k (lbf), nothing
+// within 1/4 ft/s.
+void bike_velocity_damper(bike& b, bike_part part, const double target[3], double k);

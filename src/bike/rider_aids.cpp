@@ -127,6 +127,11 @@ void velocity_damper(dBodyID body, vec3 target, double k)
     dBodyAddForce(body, d.x * f, 0, d.z * f);
 }
 
+void bike_velocity_damper(bike& b, bike_part part, const double target[3], double k)
+{
+    velocity_damper(part_body(b, part), load(target), k);
+}
+
 void temporary_motor(bike& b, dBodyID body, vec3 axis, double speed, double fmax)
 {
     if (!std::isfinite(speed) || !std::isfinite(fmax))

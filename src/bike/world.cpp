@@ -96,6 +96,7 @@ void physics_world_destroy(physics_world& w)
     for (bike& b : w.bikes)
         bike_destroy(b);
     table_free(w.statue_scratch);
+    table_free(w.sphere_scratch);
     dJointGroupDestroy(w.contacts);
     dWorldDestroy(w.world);
     w.world = nullptr;

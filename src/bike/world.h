@@ -42,6 +42,7 @@ struct physics_world {
     float knockout[knockout_entries] = {}; // extra crash tics by crash count, set by the race server
     race_view race;
     table<int> statue_scratch;          // the statues near one bike, reused every tic
+    table<double> sphere_scratch;       // world centres of one bike's shape spheres, reused every test
     struct ground_effects* effects = nullptr; // roost, treadmarks and erosion; none: the ground stays
 };
 

@@ -275,6 +275,7 @@ const option_row option_table[] = {
     {"--quit-after", option_kind::value, set_quit_after},
     {"--no-menu", option_kind::flag, set_flag<&frame_settings::no_menu>},
     {"--time-trial", option_kind::flag, set_flag<&frame_settings::time_trial>},
+    {"--race", option_kind::flag, set_flag<&frame_settings::race>},
     {"--keys", option_kind::value, set_text<&frame_settings::keys>},
 };
 

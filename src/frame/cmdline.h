@@ -54,6 +54,7 @@ struct frame_settings {
     double quit_after = 0;        // seconds of main-loop time; 0 runs until closed
     bool no_menu = false;         // riding starts at once, no menu opens
     bool time_trial = false;      // the first track is ridden in time trial
+    bool race = false;            // the first track is a race set up from the start gates
     char keys[cmdline_text_size] = ""; // --keys: key presses at set times of the loop
     char file[cmdline_text_size] = ""; // the demo named on the command line
 };

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "autopilot/pilots.h"
 #include "bike/rider.h"
 #include "bike/world.h"
 #include "content/content_file.h"
@@ -69,6 +70,21 @@ void game_free(game& g)
 static_assert(control_count == bike_input_count && int(control::shift) == int(bike_input::shift) &&
               int(control::lean) == int(bike_input::lean));
 
+bool game_rider_still_riding(const race_state& r, int slot, void* user)
+{
+    const game& g = *static_cast<const game*>(user);
+    const rider_timing& rider = r.riders[slot];
+    if (!rider.present || rider.finished)
+        return false;
+    if (!rider.replayed)
+        return true;
+    // A replayed rider rides on while its recording reaches within 10 s of now.
+    if (!g.history || slot < 0 || slot >= history_slot_count)
+        return false;
+    const state_history& h = g.history->slot[slot];
+    return h.tic[h.head] != history_empty && h.tic[h.head] >= r.race_tic - replayed_rider_reach;
+}
+
 void game_tic_step(game& g)
 {
     if (physics_world* w = g.world) {
@@ -87,10 +103,15 @@ void game_tic_step(game& g)
         bikes_ground_effects(*w);
         physics_world_step(*w);
         bikes_after_step(*w);
+        if (g.robots && g.has_track)
+            pilots_drive(*g.robots);
         bikes_update(*w);
         if (g.has_track && g.loaded && g.race) {
             w->race_tic = g.race_tic + 1; // the passages count in the tic now ending
-            race_after_bikes(*g.loaded, *g.race, *w);
+            if (g.robots)
+                pilots_after_bikes(*g.robots); // the learner passes every rider's gates
+            else
+                race_after_bikes(*g.loaded, *g.race, *w);
         }
         bikes_roost_fly(*w);
     }

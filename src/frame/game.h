@@ -24,6 +24,7 @@ struct bike;
 struct content_file;
 struct engine_sounds;
 struct physics_world;
+struct pilots;
 
 
 constexpr int slot_count = 160;
@@ -87,6 +88,7 @@ struct race_rules {
     int32_t race_duration = 0; // tics of the time limit; 0 for laps only
     int32_t extra_laps = 0;    // laps after the time limit, or the laps of a race of laps only
     bool practice = true;      // no race parameters: laps are timed, nobody finishes
+    bool from_slots = false;   // a race set up from the start gates (a restart sets it up again)
 };
 
 // The keys of playback and view, bound from the configuration.
@@ -149,6 +151,8 @@ struct game {
     physics_world* world = nullptr; // from start-up to shutdown
     track* loaded = nullptr;        // the track record (loaded or not), from start-up to shutdown
     race_state* race = nullptr;     // its race
+    pilots* robots = nullptr;       // the robot riders and the line learner, from start-up to shutdown
+    bool load_prepared = false;     // the next load's random numbers are drawn and its robots planned
     race_rules rules;               // of the loaded race, and of the next load
     table<track_entry> tracks;      // the track list, sorted by display name
     table<const char*> track_folders; // the track setting's values
@@ -208,7 +212,12 @@ struct game {
     void (*tic_step)(game& g) = nullptr;
 };
 
+constexpr int32_t replayed_rider_reach = 10 * 128; // tics: a recording that ends earlier no longer holds the results
+
 void game_init(game& g, host& h);
 void game_free(game& g);
 // The simulation's step in its fixed order.
 void game_tic_step(game& g);
+// Who keeps the results of a race from being final: a rider who has not
+// finished, and a replayed one whose recording still reaches the present.
+bool game_rider_still_riding(const race_state& r, int slot, void* user);

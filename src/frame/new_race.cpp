@@ -3,6 +3,7 @@
 #include "frame/demos.h"
 #include "frame/track_start.h"
 #include "frame/version.h"
+#include "autopilot/pilots.h"
 #include "platform/log.h"
 #include "platform/messages.h"
 
@@ -33,46 +34,68 @@ void race_setup_to_gates(const int32_t setup[race_setup_gates], config_settings&
     }
 }
 
-bool game_start_race(game& g)
+bool game_start_race_with(game& g, const char* track, const int32_t setup[race_setup_gates],
+                          const track_load_request& rules)
 {
+    if (!g.world || !track[0])
+        return false;
     // Offline from here on.
     g.online = false;
     g.spectating = false;
-    const config_settings& c = g.config;
-    int32_t setup[race_setup_gates];
-    race_setup_from_gates(c, setup);
-
-    track_load_request rules;
-    rules.race_duration = int32_t(c.minutes.value) * 60 * tics_per_second;
-    rules.extra_laps = int32_t(c.laps.value);
-    rules.practice = rules.race_duration == 0 && rules.extra_laps == 0;
-
-    const setup_settings& s = c.setup;
-    bike_setup player_setup = setup_bike_values(s);
+    // The robots of the race are drawn with the load's random numbers; a game
+    // without robot riders (on a host for tests) plans them all the same.
+    static pilots spare;
+    pilots& drawn = g.robots ? *g.robots : spare;
+    pilots_begin_load(drawn, track_seed(), g.settings.practice, g.settings.verbosity);
+    g.load_prepared = g.robots != nullptr;
+    const setup_settings& s = g.config.setup;
+    static bike_setup player_setup;
+    player_setup = setup_bike_values(s);
     static rider_plan plans[race_setup_gates];
     int count = 0, robots = 0;
     bool player = false;
     for (int gate = 0; gate < race_setup_gates; gate++) {
-        if (setup[gate] == gate_empty || (setup[gate] == gate_human && player))
+        int value = setup[gate];
+        if (value == gate_empty || (value == gate_human && player))
             continue; // one player offline: a second Human gate stays empty
-        if (setup[gate] == gate_human) {
+        if (value == gate_human) {
             plans[count++] = {gate, rider_role::local, choice_name(s.bike), s.number.text, &player_setup};
             player = true;
-        } else {
-            plans[count++] = {gate, rider_role::robot, choice_name(s.bike), "", nullptr};
+        } else if (value >= int(gate_setup::robot)) {
+            plans[count++] = pilots_plan_robot(drawn, gate, value);
             robots++;
         }
     }
-    const char* track = choice_name(c.track);
-    if (!track[0] || !game_load_race(g, track, rules, plans, count))
+    if (!game_load_race(g, track, rules, plans, count)) {
+        g.load_prepared = false;
         return false;
-    if (c.record.index == 1)
+    }
+    g.rules.from_slots = true;
+    if (g.config.record.index == 1)
         game_begin_recording(g);
+    log_printf("New race on '%s': %d riders, %d robots\n", track, count, robots);
+    return true;
+}
+
+bool game_start_race_on(game& g, const char* track)
+{
+    const config_settings& c = g.config;
+    int32_t setup[race_setup_gates];
+    race_setup_from_gates(c, setup);
+    track_load_request rules;
+    rules.race_duration = int32_t(c.minutes.value) * 60 * tics_per_second;
+    rules.extra_laps = int32_t(c.laps.value);
+    // Neither minutes nor laps: a race that never ends, timed like practice.
+    rules.practice = rules.race_duration == 0 && rules.extra_laps == 0;
+    rules.skill = robot_skill(c.skill.index);
+    if (!game_start_race_with(g, track, setup, rules))
+        return false;
     if (g.settings.rotate_lineup != 0) {
         int32_t rotated[race_setup_gates];
         lineup_rotate(setup, g.settings.rotate_lineup, rotated);
         race_setup_to_gates(rotated, g.config);
     }
-    log_printf("New race on '%s': %d riders, %d robots\n", track, count, robots);
     return true;
 }
+
+bool game_start_race(game& g) { return game_start_race_on(g, choice_name(g.config.track)); }

@@ -19,6 +19,16 @@ void race_setup_from_gates(const config_settings& c, int32_t out[race_setup_gate
 // Gates 1 ... 40 of a set-up written back to the gate settings.
 void race_setup_to_gates(const int32_t setup[race_setup_gates], config_settings& c);
 
-// Disconnects, loads and rotates. False (with a message) when the track
-// cannot be loaded.
+// A race on a track from a race set-up (per gate 0 empty, 1 the player, 2 a
+// robot, 3 a robot on a 125, 4 on a 250, 1000 + n the robot numbered n),
+// offline, with the robots drawn for the load, recorded when the record
+// setting says so. A restart sets the same gates up again from the gate
+// settings. False (with a message) when the track cannot be loaded.
+[[nodiscard]] bool game_start_race_with(game& g, const char* track, const int32_t setup[race_setup_gates],
+                                        const track_load_request& rules);
+// The New Race start on a track (the gate settings, minutes, laps and robot
+// skill of the configuration), then the line-up rotation of --rotate-lineup.
+[[nodiscard]] bool game_start_race_on(game& g, const char* track);
+// The same on the track of the track setting. Disconnects, loads and
+// rotates. False (with a message) when the track cannot be loaded.
 [[nodiscard]] bool game_start_race(game& g);

@@ -51,7 +51,7 @@ void fill_input(game& g, hud_tables& t, hud_input& in)
     in.names = t.names;
     t.results.count = 0;
     if (in.has_track && g.world)
-        results_board_from_order(*g.race, g.loaded->timing, *g.world, t.results);
+        results_board_from_final(*g.race, g.loaded->timing, *g.world, t.results);
     in.results = &t.results;
     in.track_name = display_name(g);
     in.race_duration = g.rules.race_duration;

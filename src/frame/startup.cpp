@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "autopilot/pilots.h"
 #include "bike/stock_physics.h"
 #include "bike/world.h"
 #include "race/track.h"
@@ -17,6 +18,7 @@
 #include "frame/game.h"
 #include "frame/main_loop.h"
 #include "frame/menus.h"
+#include "frame/new_race.h"
 #include "frame/screens.h"
 #include "frame/sound.h"
 #include "frame/version.h"
@@ -133,6 +135,9 @@ int shutdown(game& g, shutdown_from from)
             game_unload_track(g);
         else
             log_printf("Deallocating track\n");
+        if (g.robots)
+            pilots_free(*g.robots);
+        g.robots = nullptr;
         if (g.world)
             physics_world_destroy(*g.world);
         g.world = nullptr;
@@ -392,8 +397,12 @@ int frame_main(int argc, const char* const* argv, host& h)
         s = rider_slot{};
     static track first; // large, and one per process
     static race_state race;
+    static pilots robots;
     g.loaded = &first;
     g.race = &race;
+    g.robots = &robots;
+    race.still_riding = game_rider_still_riding;
+    race.still_riding_user = &g;
     // The first track: a demo named on the command line plays on its own
     // track; else the track named there. Without a menu riding starts at once,
     // on the track the configuration remembers (the first of the list on a
@@ -406,7 +415,9 @@ int frame_main(int argc, const char* const* argv, host& h)
                                 game_play_demo(g, demo, playback_mode::playback_only)))
         log_printf("Can't play the demo '%s'\n", g.settings.file);
     if (!g.has_track && !g.settings.connect[0] && first_track[0] &&
-        !(g.settings.time_trial ? game_start_time_trial(g, first_track) : game_load_track(g, first_track)))
+        !(g.settings.time_trial ? game_start_time_trial(g, first_track)
+          : g.settings.race     ? game_start_race_on(g, first_track)
+                                : game_load_track(g, first_track)))
         log_printf("No track loaded\n");
     if (menu)
         game_menu_show(g);

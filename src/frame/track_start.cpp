@@ -6,8 +6,10 @@
 #include <ctime>
 #include <cstdlib>
 
+#include "autopilot/pilots.h"
 #include "bike/world.h"
 #include "frame/demos.h"
+#include "frame/new_race.h"
 #include "frame/ground_frame.h"
 #include "frame/sound.h"
 #include "platform/log.h"
@@ -45,6 +47,36 @@ const char* find_folder(const game& g, const char* name)
     return name; // not listed: perhaps a folder the list missed; the load says
 }
 
+
+// Every bike's models and textures: the player's with the chosen skins, a
+// robot's with its own, the others with their model's.
+void build_drawings(game& g)
+{
+    const setup_settings& s = g.config.setup;
+    for (int slot = 0; slot < slot_count; slot++) {
+        const bike* b = g.slots[slot].bike;
+        if (!b)
+            continue;
+        bike_skins skins;
+        char robot[robot_skin_count][robot_skin_name_size];
+        if (g.slots[slot].mode == slot_mode::local) {
+            skins.rider = setup_skin_file(g.skins, s, skin_family::rider);
+            skins.helmet = setup_skin_file(g.skins, s, skin_family::head);
+            skins.bike = setup_skin_file(g.skins, s, skin_family::bike);
+            skins.wheel = setup_skin_file(g.skins, s, skin_family::wheel);
+        } else if (g.slots[slot].mode == slot_mode::auto_pilot && g.robots) {
+            pilots_robot_skins(*g.robots, slot, robot);
+            skins.rider = robot[0];
+            skins.helmet = robot[1];
+            skins.bike = robot[2];
+            skins.wheel = robot[3];
+        }
+        bike_drawing_build(slot, *b->m, b->number, skins);
+    }
+}
+
+} // namespace
+
 uint32_t track_seed()
 {
     const char* s = getenv("KS_SEED");
@@ -55,28 +87,6 @@ uint32_t track_seed()
     }
     return uint32_t(time(nullptr));
 }
-
-// Every bike's models and textures: the player's with the chosen skins, the
-// others with their model's own.
-void build_drawings(game& g)
-{
-    const setup_settings& s = g.config.setup;
-    for (int slot = 0; slot < slot_count; slot++) {
-        const bike* b = g.slots[slot].bike;
-        if (!b)
-            continue;
-        bike_skins skins;
-        if (g.slots[slot].mode == slot_mode::local) {
-            skins.rider = setup_skin_file(g.skins, s, skin_family::rider);
-            skins.helmet = setup_skin_file(g.skins, s, skin_family::head);
-            skins.bike = setup_skin_file(g.skins, s, skin_family::bike);
-            skins.wheel = setup_skin_file(g.skins, s, skin_family::wheel);
-        }
-        bike_drawing_build(slot, *b->m, b->number, skins);
-    }
-}
-
-} // namespace
 
 bool game_build_track_list(game& g)
 {
@@ -105,6 +115,7 @@ bool game_load_track(game& g, const char* name)
     rules.race_duration = g.rules.race_duration;
     rules.extra_laps = g.rules.extra_laps;
     rules.practice = g.rules.practice;
+    rules.skill = robot_skill(g.config.skill.index);
     if (!game_load_race(g, name, rules, &player, 1))
         return false;
     if (g.config.record.index == 1)
@@ -127,8 +138,13 @@ bool game_load_race(game& g, const char* name, const track_load_request& rules, 
     for (rider_slot& s : g.slots)
         s = rider_slot{};
     g.has_track = false;
-    mt19937 random;
-    mt19937_seed(random, track_seed());
+    // The random numbers of the load: the robots' order first (drawn when the
+    // robots were planned), then the gate drop; robots ride on with them.
+    static pilots fallback;
+    pilots& robots = g.robots ? *g.robots : fallback;
+    if (!g.load_prepared)
+        pilots_begin_load(robots, track_seed(), g.settings.practice, g.settings.verbosity);
+    g.load_prepared = false;
     // The loaded folder again keeps its ground and objects, and so the
     // textures and models they use: a new generation only for a track read
     // afresh.
@@ -144,18 +160,21 @@ bool game_load_race(game& g, const char* name, const track_load_request& rules, 
     }
     track_load_request request = rules;
     request.verbosity = g.settings.verbosity;
+    request.learn = g.settings.learn;
     if (g.gl)
         request.texture_memory = texture_memory;
     request.world = g.world;
     request.riders = riders;
     request.rider_count = count;
     game_ground_unloaded(g); // the old ground's queue and roost go with it
-    if (!track_load(*g.loaded, *g.race, folder, request, random)) {
+    if (!track_load(*g.loaded, *g.race, folder, request, robots.random)) {
         message_show("Can't load the track '%s'", name);
         game_unload_track(g);
         return false;
     }
-    g.rules = {request.race_duration, request.extra_laps, request.practice};
+    g.rules = {request.race_duration, request.extra_laps, request.practice, false};
+    if (g.robots)
+        pilots_start(*g.robots, *g.loaded, *g.race, *g.world);
     g.watched_slot = count > 0 ? riders[0].slot : 0;
     for (int k = count - 1; k >= 0; k--) {
         const rider_plan& r = riders[k];
@@ -195,6 +214,8 @@ bool game_restart_race(game& g)
 {
     if (!g.has_track || !g.loaded || !g.loaded->loaded)
         return false;
+    if (g.rules.from_slots)
+        return game_start_race_on(g, g.loaded->folder);
     return game_load_track(g, g.loaded->folder);
 }
 
@@ -211,11 +232,15 @@ void game_unload_track(game& g)
             bike_destroy(*s.bike);
         s = rider_slot{};
     }
+    if (g.robots)
+        pilots_stop(*g.robots);
     game_ground_unloaded(g);
     if (g.world)
         race_release_world(*g.world);
-    if (g.loaded)
+    if (g.loaded) {
+        track_remember_lines(*g.loaded);
         track_unload(*g.loaded);
+    }
     if (g.race)
         race_free(*g.race);
     g.has_track = false;

@@ -6,6 +6,10 @@
 #include "frame/game.h"
 #include "race/riders.h"
 
+// The seed of a track load's random numbers: KS_SEED when set (logged), else
+// the clock's seconds.
+uint32_t track_seed();
+
 // Lists every track; the configuration's track setting chooses among them.
 // False when there is none.
 [[nodiscard]] bool game_build_track_list(game& g);
@@ -22,7 +26,8 @@
 // g.rules. A recording ends and playback closes first.
 [[nodiscard]] bool game_load_race(game& g, const char* name, const track_load_request& rules,
                                   const rider_plan* riders, int count);
-// The loaded track again with the same race rules: a new race on the ground
-// as it is now. False when there is no track or it cannot be loaded.
+// The loaded track again with the same race rules (a race set up from the
+// gates is set up again): a new race on the ground as it is now. False when
+// there is no track or it cannot be loaded.
 bool game_restart_race(game& g);
 void game_unload_track(game& g);

@@ -2,33 +2,45 @@
 
 #include "platform/log.h"
 #include "platform/progress.h"
+#include "race/results.h"
 
 namespace {
 
-// Where a fallen rider is turned towards when nothing better is known: the
-// gate of its next timing entry.
-bool next_gate_target(const bike& b, void* user, double out[3])
+bool realign_target(const bike& b, void* user, double out[3])
 {
-    const race_state& race = *static_cast<const race_state*>(user);
+    return race_realign_target(*static_cast<const race_state*>(user), b, out);
+}
+
+bool finished_timed_race(const bike& b, void* user)
+{
+    return race_rider_finished_timed(*static_cast<const race_state*>(user), b);
+}
+
+} // namespace
+
+bool race_rider_finished_timed(const race_state& race, const bike& b)
+{
+    return race.race_duration > 0 && b.slot >= 0 && b.slot < race_rider_limit && race.riders[b.slot].finished;
+}
+
+bool race_realign_target(const race_state& race, const bike& b, double out[3])
+{
     const timing_gates* t = race.gates;
     if (!t || t->gates.count == 0 || t->first_lap.count == 0 || t->normal_lap.count == 0 || b.slot < 0 ||
         b.slot >= race_rider_limit)
         return false;
-    const timing_gate& g = t->gates[size_t(timing_entry_gate(*t, race.riders[b.slot].position))];
+    const rider_timing& rider = race.riders[b.slot];
+    if (!rider.robot && race.lines) {
+        double at[3];
+        bike_part_position(b, bike_part::frame, at);
+        if (lines_realign_point(*race.lines, line_position_at(*t, rider.position), at, out))
+            return true;
+    }
+    const timing_gate& g = t->gates[size_t(timing_entry_gate(*t, rider.position))];
     for (int k = 0; k < 3; k++)
         out[k] = g.centre[k];
     return true;
 }
-
-// A timed race that this rider has finished: its crossing of a finish line
-// came after the leader's last lap.
-bool finished_timed_race(const bike& b, void* user)
-{
-    const race_state& race = *static_cast<const race_state*>(user);
-    return race.race_duration > 0 && b.slot >= 0 && b.slot < race_rider_limit && race.riders[b.slot].finished;
-}
-
-} // namespace
 
 bool race_place_riders(track& t, race_state& race, physics_world& w, const rider_plan* riders, int count)
 {
@@ -36,7 +48,8 @@ bool race_place_riders(track& t, race_state& race, physics_world& w, const rider
     w.ground = &t.ground;
     w.statues = &t.statues;
     race.gates = &t.timing;
-    w.race = {next_gate_target, finished_timed_race, &race};
+    race.lines = lines_exist(t.lines) ? &t.lines : nullptr;
+    w.race = {realign_target, finished_timed_race, &race};
     w.race_tic = race.race_tic;
     w.drop_tic = race.drop_tic;
     for (int k = 0; k < count; k++) {
@@ -53,6 +66,8 @@ bool race_place_riders(track& t, race_state& race, physics_world& w, const rider
         rider_set_present(race, r.slot, true);
         rider_timing& timing = race.riders[r.slot];
         timing.local = r.role == rider_role::local;
+        timing.robot = r.role == rider_role::robot;
+        timing.replayed = r.role == rider_role::replayed;
         double at[3];
         bike_part_position(*b, bike_part::frame, at);
         timing.start_point[0] = float(at[0]);
@@ -68,14 +83,22 @@ bool race_place_riders(track& t, race_state& race, physics_world& w, const rider
 void race_after_bikes(track& t, race_state& race, physics_world& w)
 {
     race.race_tic = w.race_tic;
+    bool passed = false;
     for (int slot = 0; slot < race_rider_limit; slot++) {
         bike* b = world_bike(w, slot);
         if (!b || !race.riders[slot].present)
             continue;
         double at[3];
         bike_part_position(*b, bike_part::frame, at);
-        timing_pass(race, t.timing, slot, float(at[0]), float(at[2]));
+        passed = timing_pass(race, t.timing, slot, float(at[0]), float(at[2])) >= 0 || passed;
     }
+    if (passed)
+        results_rebuild(race, t.timing, w, t.folder);
+    race_start_gates(t, race);
+}
+
+void race_start_gates(track& t, race_state& race)
+{
     if (t.timing.starts.count == 0)
         return;
     int32_t touched[start_position_limit];

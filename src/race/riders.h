@@ -18,12 +18,25 @@
 // to their warning texture. The billboards take the textures and positions.
 void flaggers_update(track& t, const race_state& race, physics_world& w);
 
+// Where a fallen rider is turned towards: for a rider who is not a robot the
+// racing line ahead (four samples past the nearest point of the best lane of
+// its section), else the gate of its next timing entry. False without gates.
+bool race_realign_target(const race_state& race, const bike& b, double out[3]);
+
+// A timed race that this rider has finished (the realign aid then lets a
+// fallen finisher lie).
+bool race_rider_finished_timed(const race_state& race, const bike& b);
+
 // Every bike of the world freed ("Deallocating bikes").
 void race_free_bikes(physics_world& w);
 
 // After the bike update of a tic: every present rider's gate passage, the
-// starting gate's fall and the gate statues' pose.
+// results when a passage may have decided them, the starting gate's fall and
+// the gate statues' pose.
 void race_after_bikes(track& t, race_state& race, physics_world& w);
+// The starting gate's part of it alone (for those who pass the gates
+// themselves): the fall of the gates and the statues' pose.
+void race_start_gates(track& t, race_state& race);
 
 // Before a track is unloaded: the world forgets the ground and statues.
 void race_release_world(physics_world& w);

@@ -210,6 +210,9 @@ void race_free(race_state& r)
     for (rider_timing& rider : r.riders)
         table_free(rider.crossing_tics);
     table_free(r.order);
+    table_free(r.results);
+    r.gates = nullptr;
+    r.lines = nullptr;
 }
 
 void rider_set_present(race_state& r, int slot, bool present)
@@ -266,11 +269,11 @@ double timing_best_lap(const race_state& r, const timing_gates& t, int slot)
     return best;
 }
 
-void timing_pass(race_state& r, const timing_gates& t, int slot, float x, float z)
+int timing_pass(race_state& r, const timing_gates& t, int slot, float x, float z)
 {
     rider_timing& rider = r.riders[slot];
     if (rider.finished || t.gates.count == 0 || t.first_lap.count == 0 || t.normal_lap.count == 0)
-        return;
+        return -1;
     int p = rider.position;
     for (int q = std::max(p - 3, 0); q <= p + 2; q++) {
         const timing_gate& g = t.gates[size_t(timing_entry_gate(t, q))];
@@ -288,11 +291,12 @@ void timing_pass(race_state& r, const timing_gates& t, int slot, float x, float 
             }
             if (!r.results_final)
                 running_order_update(r, t);
-            return;
+            return q;
         }
         if (timing_is_lap_end(t, q) && crossing(rider, q) < 0)
-            return;
+            return -1;
     }
+    return -1;
 }
 
 void running_order_update(race_state& r, const timing_gates& t)
@@ -333,24 +337,35 @@ int32_t cutting_penalty(const race_state& r, const timing_gates& t, int slot)
     return int32_t(std::lround(penalty));
 }
 
-void final_standings(race_state& r, const timing_gates& t, table<running_order_entry>& out)
+void penalty_charge(result_entry& record, int32_t penalty, int32_t best, int first, int normal)
 {
-    table_free(out);
+    // Without a timed lap nothing measures a lap: the penalty stays time.
+    if (best > 0 && normal > 0)
+        while (penalty > best && record.position > first) {
+            record.position -= normal;
+            penalty -= best;
+            record.lost_laps++;
+        }
+    record.finish_tic += penalty;
+    record.penalty = penalty;
+}
+
+void final_standings(const race_state& r, const timing_gates& t, table<result_entry>& out)
+{
+    out.count = 0;
     int n = first_count(t), m = normal_count(t);
     for (const running_order_entry& e : r.order) {
-        running_order_entry record = e;
-        int32_t penalty = cutting_penalty(r, t, e.slot);
-        int32_t best = int32_t(std::lround(timing_best_lap(r, t, e.slot) * tics_per_second));
-        if (timing_laps(r, t, e.slot) >= 2 && best > 0)
-            while (penalty > best && record.position > n) {
-                record.position -= m;
-                penalty -= best;
-            }
-        record.last_tic += penalty;
+        result_entry record = {e.slot, e.position, e.last_tic, 0, 0};
+        int32_t best = timing_laps(r, t, e.slot) >= 2
+                           ? int32_t(std::lround(timing_best_lap(r, t, e.slot) * tics_per_second))
+                           : 0;
+        penalty_charge(record, cutting_penalty(r, t, e.slot), best, n, m);
         if (!table_push(out, record))
             return;
     }
-    std::sort(out.begin(), out.end(), order_before);
+    std::sort(out.begin(), out.end(), [](const result_entry& a, const result_entry& b) {
+        return order_before({a.slot, a.position, a.finish_tic}, {b.slot, b.position, b.finish_tic});
+    });
 }
 
 void race_format_text(int32_t race_duration, int32_t extra_laps, char* out, size_t size)

@@ -46,6 +46,8 @@ struct timing_gates {
 struct rider_timing {
     bool present;           // a bike races in this slot
     bool local;             // ridden by the player at this computer
+    bool robot;             // ridden by the auto pilot
+    bool replayed;          // posed from recorded states (a demo's or a remote rider)
     int position;           // the next entry to pass
     table<int> crossing_tics; // per position: the race tic of its crossing, -1 none
     bool finished;
@@ -62,6 +64,15 @@ struct running_order_entry {
     int32_t last_tic; // of the last passed position, 0 none
 };
 
+// A rider's place in the final results.
+struct result_entry {
+    int slot;
+    int position;       // timing position, less the laps a penalty took
+    int32_t finish_tic; // of the last passed position (0 none), plus the penalty charged as time
+    int32_t penalty;    // tics added for cutting
+    int lost_laps;      // whole best laps the penalty took instead
+};
+
 struct race_state {
     int32_t race_tic;      // tics since the track was loaded
     int32_t drop_tic;      // the gate drops
@@ -74,7 +85,14 @@ struct race_state {
     bool practice;         // loaded without race parameters: every lap is a practice lap
     rider_timing riders[race_rider_limit];
     table<running_order_entry> order;
+    table<result_entry> results; // the final results, once results_final
     const timing_gates* gates = nullptr; // the loaded track's, once riders are placed
+    const struct lane_store* lines = nullptr; // its lanes, likewise
+    // Whether a rider still rides, which keeps the results from being final.
+    // Without it: a rider who is neither finished nor replayed. The frame
+    // adds its rule for replayed riders (their recording still runs).
+    bool (*still_riding)(const race_state& r, int slot, void* user) = nullptr;
+    void* still_riding_user = nullptr;
 };
 
 // --- The file ---
@@ -115,13 +133,18 @@ double timing_lap_time(const race_state& r, const timing_gates& t, int slot, int
 double timing_best_lap(const race_state& r, const timing_gates& t, int slot);
 
 // The gate passage of one rider for this tic, at the horizontal position of
-// its main body.
-void timing_pass(race_state& r, const timing_gates& t, int slot, float x, float z);
+// its main body: the timing position passed, -1 none.
+int timing_pass(race_state& r, const timing_gates& t, int slot, float x, float z);
 void running_order_update(race_state& r, const timing_gates& t);
 
 int32_t cutting_penalty(const race_state& r, const timing_gates& t, int slot);
+// A cutting penalty of `penalty` tics against a rider's best lap of `best`
+// tics (0 none): while the penalty exceeds the best lap and the record is
+// beyond the first lap's end, one normal lap of `normal` positions is taken
+// in place of a best lap's time; what remains is added to the finish tic.
+void penalty_charge(result_entry& record, int32_t penalty, int32_t best, int first, int normal);
 // The final order: cutting penalties turned into lost laps, then added as time.
-void final_standings(race_state& r, const timing_gates& t, table<running_order_entry>& out);
+void final_standings(const race_state& r, const timing_gates& t, table<result_entry>& out);
 
 // "%d laps", "%d minutes" or "%d minutes + %d laps".
 void race_format_text(int32_t race_duration, int32_t extra_laps, char* out, size_t size);

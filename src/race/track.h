@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "race/lighting.h"
+#include "race/lines.h"
 #include "race/statues.h"
 #include "race/timing.h"
 #include "race/track_objects.h"
@@ -39,6 +40,9 @@ struct track {
     track_cameras cameras = {};
     char map[object_name_size] = ""; // the map picture, "" none
     sha1_digest fingerprint = {};
+    lane_store lines;                // the robots' lanes of the loaded skill
+    robot_skill skill = robot_skill::novice;
+    bool learn = false;              // the lanes go back to the lines file when the track is left
 };
 
 // One rider of a load: who rides which bike from which slot.
@@ -55,6 +59,8 @@ struct track_load_request {
     int32_t extra_laps = 0;
     bool practice = true;      // no race parameters: every lap a practice lap, the race never ends
     bool reload = false;       // read the folder again even when it is the one loaded
+    robot_skill skill = robot_skill::novice; // whose lines file the robots ride
+    bool learn = false;        // what riders teach the lanes is saved with the track
     int verbosity = 0;
     physics_world* world = nullptr;     // its bikes are freed and the riders' made in it; none: no bikes
     const rider_plan* riders = nullptr; // rider k stands on start position k (rows behind past the last)
@@ -64,14 +70,19 @@ struct track_load_request {
     uint64_t (*texture_memory)() = nullptr;
 };
 
-// Loads a track folder in its order: the race reset (the gate drops 13 to 15
-// seconds in, practice included), the ground first (a broken ground leaves no
-// track loaded), the objects, then the riders on the starting gate. Loading
-// the folder that is loaded keeps its ground as it is (ruts and all) and
-// reads none of its files again, unless the request asks for a reload.
+// Loads a track folder in its order: the lanes learnt on the track loaded
+// before remembered (with learning on), the race reset (the gate drops 13 to
+// 15 seconds in, practice included), the ground first (a broken ground leaves
+// no track loaded), the objects, the lines of the robots' skill analysed,
+// then the riders on the starting gate. Loading the folder that is loaded
+// keeps its ground as it is (ruts and all) and reads none of its files again
+// but the lines, unless the request asks for a reload.
 [[nodiscard]] bool track_load(track& t, race_state& race, const char* folder, const track_load_request& request,
                               mt19937& random);
 void track_unload(track& t);
+// "Remembering lines": with learning on, the lanes go back to the home
+// folder's lines file of the skill; the store is cleared either way.
+void track_remember_lines(track& t);
 
 // "%02x..." of the fingerprint.
 void track_fingerprint_hex(const track& t, char out[sha1_hex_length + 1]);

@@ -56,7 +56,8 @@ bool read_folder(track& t, const char* folder, const track_load_request& request
     log_texture_memory(request, "hf");
 
     if (content_file* f = open_track_file(folder, "timing_gates")) {
-        (void)timing_gates_read(t.timing, f, verbosity);
+        if (timing_gates_read(t.timing, f, verbosity) > 0 && !lines_create(t.lines, t.timing))
+            log_printf("Out of memory for the lines: robots will stay on the gate\n");
         content_close(f);
         feed_file(digest, folder, "timing_gates");
     }
@@ -111,6 +112,7 @@ bool track_load(track& t, race_state& race, const char* folder, const track_load
     progress_begin("Resetting...");
     log_printf("Resetting\n");
     progress_begin("Remembering lines");
+    track_remember_lines(t);
     if (request.world) {
         progress_begin("Cleaning up");
         race_free_bikes(*request.world);
@@ -133,6 +135,13 @@ bool track_load(track& t, race_state& race, const char* folder, const track_load
             return false;
     }
     t.loaded = true;
+    t.skill = request.skill;
+    t.learn = request.learn;
+    if (lines_exist(t.lines)) {
+        (void)lines_load(t.lines, t.folder, t.skill, request.verbosity);
+        progress_begin("Analyzing lines");
+        lines_analyze(t.lines, request.verbosity);
+    }
 
     if (request.world && !race_place_riders(t, race, *request.world, request.riders, request.rider_count)) {
         race_free_bikes(*request.world);
@@ -152,6 +161,7 @@ void track_unload(track& t)
 {
     if (t.loaded)
         log_printf("Deallocating track\n");
+    lines_free(t.lines);
     terrain_destroy(t.ground);
     lighting_free(t.light);
     timing_gates_free(t.timing);
@@ -165,6 +175,14 @@ void track_unload(track& t)
     t.loaded = false;
     t.folder[0] = 0;
     t.map[0] = 0;
+}
+
+void track_remember_lines(track& t)
+{
+    if (t.loaded && t.learn && lines_exist(t.lines))
+        (void)lines_save(t.lines, t.folder, t.skill);
+    else
+        lines_clear(t.lines);
 }
 
 void track_fingerprint_hex(const track& t, char out[sha1_hex_length + 1]) { sha1_to_hex(t.fingerprint, out); }

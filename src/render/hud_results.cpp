@@ -22,6 +22,36 @@ double results_gap(const race_state& race, int ahead, int behind)
     return (tb - ta) * tic_length;
 }
 
+namespace {
+
+// One row of the list: a rider at its place, with the gap to the row before.
+void add_row(const race_state& race, const timing_gates& t, const physics_world& w, int slot, int position,
+             results_board& out)
+{
+    results_row& r = out.rows[out.count];
+    r = results_row{};
+    r.slot = slot;
+    r.position = position;
+    const bike& b = w.bikes[slot];
+    snprintf(r.number, sizeof r.number, "%s", b.world ? b.number : "");
+    r.laps = timing_laps(race, t, slot);
+    if (out.count > 0) {
+        double gap = results_gap(race, out.rows[out.count - 1].slot, slot);
+        r.gap = gap > 0 ? gap : 0;
+    }
+    for (int lap = 2; lap <= r.laps; lap++) {
+        double time = timing_lap_time(race, t, slot, lap);
+        if (time > 0 && (r.best_lap == 0 || time < r.best_lap_time)) {
+            r.best_lap_time = time;
+            r.best_lap = lap;
+        }
+    }
+    r.finished = race.riders[slot].finished;
+    out.count++;
+}
+
+} // namespace
+
 void results_board_from_order(const race_state& race, const timing_gates& t, const physics_world& w,
                               results_board& out)
 {
@@ -29,28 +59,36 @@ void results_board_from_order(const race_state& race, const timing_gates& t, con
     out.count = 0;
     out.total_race_time = 0;
     out.penalty_count = 0;
-    for (size_t i = 0; i < race.order.count && out.count < results_row_limit; i++) {
-        const running_order_entry& e = race.order[i];
-        results_row& r = out.rows[out.count];
-        r = results_row{};
-        r.slot = e.slot;
-        r.position = e.position;
+    for (size_t i = 0; i < race.order.count && out.count < results_row_limit; i++)
+        add_row(race, t, w, race.order[i].slot, race.order[i].position, out);
+}
+
+void results_board_from_final(const race_state& race, const timing_gates& t, const physics_world& w,
+                              results_board& out)
+{
+    if (!race.results_final) {
+        results_board_from_order(race, t, w, out);
+        return;
+    }
+    out.final = true;
+    out.count = 0;
+    out.penalty_count = 0;
+    out.total_race_time = race.results.count ? (race.results[0].finish_tic - race.drop_tic) * tic_length : 0;
+    for (const result_entry& e : race.results) {
+        if (out.count >= results_row_limit)
+            break;
+        add_row(race, t, w, e.slot, e.position, out);
+        if (e.penalty <= 0 && e.lost_laps == 0)
+            continue;
+        char* line = out.penalties[out.penalty_count++];
         const bike& b = w.bikes[e.slot];
-        snprintf(r.number, sizeof r.number, "%s", b.world ? b.number : "");
-        r.laps = timing_laps(race, t, e.slot);
-        if (out.count > 0) {
-            double gap = results_gap(race, out.rows[out.count - 1].slot, e.slot);
-            r.gap = gap > 0 ? gap : 0;
-        }
-        for (int lap = 2; lap <= r.laps; lap++) {
-            double time = timing_lap_time(race, t, e.slot, lap);
-            if (time > 0 && (r.best_lap == 0 || time < r.best_lap_time)) {
-                r.best_lap_time = time;
-                r.best_lap = lap;
-            }
-        }
-        r.finished = race.riders[e.slot].finished;
-        out.count++;
+        int n = snprintf(line, results_penalty_size, "%3s penalized ", b.world ? b.number : "");
+        if (e.lost_laps > 0 && n >= 0 && n < results_penalty_size)
+            n += snprintf(line + n, size_t(results_penalty_size - n), "%d %s ", e.lost_laps,
+                          e.lost_laps == 1 ? "lap" : "laps");
+        if (n >= 0 && n < results_penalty_size)
+            snprintf(line + n, size_t(results_penalty_size - n), "%.2f seconds for cutting track",
+                     e.penalty * tic_length);
     }
 }
 

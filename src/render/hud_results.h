@@ -46,6 +46,10 @@ double results_gap(const race_state& race, int ahead, int behind);
 // The running order as a results list, until the final results exist.
 void results_board_from_order(const race_state& race, const timing_gates& t, const physics_world& w,
                               results_board& out);
+// The final results (penalised riders' lines and the total race time with
+// them) once the race has them, else the running order.
+void results_board_from_final(const race_state& race, const timing_gates& t, const physics_world& w,
+                              results_board& out);
 
 // The riders about to lap the watched one: " %.5s (%.1f) " with the number
 // and the seconds (0 to 3) by which each trails it at the place the watched

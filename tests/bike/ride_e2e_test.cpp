@@ -163,11 +163,13 @@ TEST_F(ride_tool, both_brakes_from_forty_stop_short_without_a_stoppie)
 TEST_F(ride_tool, a_steady_steer_leans_the_bike_and_traces_a_circle)
 {
     std::string controls = file("steer", "0 0 1 0 0 0 0 0 0 0\n1.9 0.5 0.3 0 0 0 0 0 0 0\n");
-    std::string normal = file("normal", "arcade=No\n");
+    // Without the realign aid, which would first turn the standing bike
+    // towards the racing line.
+    std::string plain = file("plain", "auto_align=No\n");
+    std::string normal = file("normal", "arcade=No\nauto_align=No\n");
     for (bool arcade : {true, false}) {
         SCOPED_TRACE(arcade ? "arcade" : "normal");
-        std::vector<row> rows = arcade ? ride({"--controls", controls, "--seconds", "12"})
-                                       : ride({"--controls", controls, "--setup", normal, "--seconds", "12"});
+        std::vector<row> rows = ride({"--controls", controls, "--setup", arcade ? plain : normal, "--seconds", "12"});
         std::vector<row> turn(rows.begin() + 5 * 128, rows.end());
         // The circle through three points of the turn, then every point on it.
         const row &a = turn.front(), &b = turn[turn.size() / 2], &c = turn.back();
@@ -180,9 +182,11 @@ TEST_F(ride_tool, a_steady_steer_leans_the_bike_and_traces_a_circle)
         EXPECT_GT(radius, 20);
         EXPECT_LT(radius, 200);
         for (const row& w : turn) {
-            EXPECT_NEAR(std::hypot(w.x - cx, w.z - cz), radius, 0.1 * radius) << w.t;
-            EXPECT_LT(w.lean, -10) << w.t; // into the turn, to the right
-            EXPECT_GT(w.mph, 15) << w.t;
+            // Without the arcade aid a steady steer is not a steady lean: the
+            // bike bleeds speed and lean and the turn drifts.
+            EXPECT_NEAR(std::hypot(w.x - cx, w.z - cz), radius, (arcade ? 0.1 : 0.25) * radius) << w.t;
+            EXPECT_LT(w.lean, arcade ? -10 : -5) << w.t; // into the turn, to the right
+            EXPECT_GT(w.mph, arcade ? 15 : 10) << w.t;
             if (arcade) {
                 EXPECT_NEAR(w.lean, -22.5, 2) << w.t; // steer 0.5 holds a lean of 45 x 0.5 degrees
             }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "race/results.h"
 #include "race/timing.h"
 
 namespace {
@@ -188,11 +189,34 @@ TEST_F(race_fixture, cutting_penalty_and_final_standings)
     EXPECT_EQ(cutting_penalty(*r, t, 0), 13 * 128);
     EXPECT_EQ(cutting_penalty(*r, t, 1), 0);
     EXPECT_EQ(r->order[0].slot, 0); // equal positions: rider 0 got there first
-    table<running_order_entry> standings;
+    table<result_entry> standings;
     final_standings(*r, t, standings);
     EXPECT_EQ(standings[0].slot, 1); // the penalty puts it behind
     EXPECT_EQ(standings[1].slot, 0);
     table_free(standings);
+}
+
+TEST_F(race_fixture, only_finished_riders_are_written_to_the_results)
+{
+    // Rider 1 finishes; rider 0 is still out on the course when the results
+    // become final.
+    at_gate(1, 0, 2000);
+    at_gate(1, 1, 2000 + 640);
+    at_gate(0, 0, 2100);
+    r->riders[1].finished = true;
+    r->riders[2].present = false;
+    running_order_update(*r, t);
+    final_standings(*r, t, r->results);
+    r->results_final = true;
+    std::unique_ptr<physics_world> w{new physics_world{}};
+    table<char> text;
+    ASSERT_TRUE(results_text(*r, t, *w, "tracks/x", "\n", text));
+    std::string written(text.items, text.count);
+    table_free(text);
+    EXPECT_EQ(written.substr(written.find('\n') + 1),
+              " No. |         Bike | Laps | Total Time | BLap |  Best Time\n"
+              "     |              |    0 |   0:12.812 |    0 |   0:00.000\n"
+              "\n2\n   7.812   12.812\n");
 }
 
 TEST(race_text, formats_starts_and_the_drop)
@@ -239,6 +263,41 @@ TEST_F(race_fixture, false_start_only_online_and_only_before_the_drop)
     EXPECT_TRUE(false_start_check(*r, 0, 0, 3));
     EXPECT_EQ(r->riders[0].false_start_penalty, (1000 - 500) + 15 * 128);
     EXPECT_FALSE(false_start_check(*r, 0, 0, 30)); // once
+}
+
+} // namespace
+
+namespace {
+
+TEST(penalty_charge, whole_best_laps_then_time)
+{
+    constexpr int32_t s = 128; // tics per second
+    struct row {
+        const char* what;
+        int position;
+        int32_t penalty, best;
+        int position_after, lost_laps;
+        int32_t added;
+    };
+    // A first lap of 5 positions, normal laps of 4.
+    const row rows[] = {
+        {"70 s against a 60 s best lap: one lap and 10 s", 13, 70 * s, 60 * s, 9, 1, 10 * s},
+        {"130 s: two laps and 10 s", 13, 130 * s, 60 * s, 5, 2, 10 * s},
+        {"no lap taken once the first lap is all that is left", 5, 130 * s, 60 * s, 5, 0, 130 * s},
+        {"one lap past the first: one taken", 6, 130 * s, 60 * s, 2, 1, 70 * s},
+        {"shorter than the best lap: time", 13, 59 * s, 60 * s, 13, 0, 59 * s},
+        {"equal to the best lap: time", 13, 60 * s, 60 * s, 13, 0, 60 * s},
+        {"no timed lap: time", 13, 70 * s, 0, 13, 0, 70 * s},
+        {"no penalty", 13, 0, 60 * s, 13, 0, 0},
+    };
+    for (const row& r : rows) {
+        result_entry e = {3, r.position, 5000, 0, 0};
+        penalty_charge(e, r.penalty, r.best, 5, 4);
+        EXPECT_EQ(e.position, r.position_after) << r.what;
+        EXPECT_EQ(e.lost_laps, r.lost_laps) << r.what;
+        EXPECT_EQ(e.penalty, r.added) << r.what;
+        EXPECT_EQ(e.finish_tic, 5000 + r.added) << r.what;
+    }
 }
 
 } // namespace

@@ -11,8 +11,8 @@ const kstool_command* const commands[] = {&kstool_ls,    &kstool_cat,   &kstool_
                                           &kstool_stock, &kstool_image, &kstool_scramble,
                                           &kstool_ground, &kstool_bike, &kstool_track,
                                           &kstool_drop,   &kstool_ride,  &kstool_texture, &kstool_model,
-                                          &kstool_demo,   &kstool_audio, &kstool_font,
-                                          &kstool_plate,  &kstool_render};
+                                          &kstool_demo,   &kstool_race,  &kstool_lines,   &kstool_learn,
+                                          &kstool_audio,  &kstool_font,  &kstool_plate,   &kstool_render};
 
 void print_overview()
 {

@@ -11,6 +11,7 @@
 #include "bike/suspension.h"
 #include "content/content_file.h"
 #include "kstool/bike_run.h"
+#include "kstool/controls_file.h"
 #include "kstool/ground_marks.h"
 #include "kstool/passages.h"
 #include "kstool/ride_plot.h"
@@ -43,12 +44,6 @@ struct ride_options {
     double laps = 0;                         // a race of this many laps; 0 practice
     bool gates = false;                      // print gate passages and laps
     ground_marks_options ground;             // --erode, --profile, --marks, --render
-};
-
-// One line of the controls file: from time t on, the nine entries.
-struct control_line {
-    double t;
-    float v[bike_input_count];
 };
 
 int parse(int argc, char** argv, ride_options& o)
@@ -107,77 +102,6 @@ int parse(int argc, char** argv, ride_options& o)
     return 0;
 }
 
-// Lines "t steer throttle front_brake rear_brake shift clutch dab back_up
-// lean"; '#' starts a comment; times may not go backwards.
-int read_controls(const char* path, table<control_line>& out)
-{
-    content_file* f = content_open(path, "rb");
-    if (!f)
-        return kstool_fail(kstool_ride, "can't open the controls file '%s'", path);
-    char line[line_size];
-    int number = 0;
-    int status = 0;
-    while (!status && content_gets(f, line, sizeof line)) {
-        number++;
-        if (char* hash = strchr(line, '#'))
-            *hash = 0;
-        char* at = line;
-        while (*at == ' ' || *at == '\t' || *at == '\r' || *at == '\n')
-            at++;
-        if (!*at)
-            continue;
-        control_line c;
-        double values[1 + bike_input_count];
-        int k = 0;
-        for (; k < 1 + bike_input_count; k++) {
-            char* end;
-            values[k] = strtod(at, &end);
-            if (end == at || !std::isfinite(values[k]))
-                break;
-            at = end;
-        }
-        while (*at == ' ' || *at == '\t' || *at == '\r' || *at == '\n')
-            at++;
-        if (k < 1 + bike_input_count || *at) {
-            status = kstool_fail(kstool_ride, "%s:%d: a time and nine controls expected", path, number);
-            break;
-        }
-        c.t = values[0];
-        for (int i = 0; i < bike_input_count; i++)
-            c.v[i] = float(values[1 + i]);
-        if (out.count && c.t < out[out.count - 1].t) {
-            status = kstool_fail(kstool_ride, "%s:%d: the time goes backwards", path, number);
-            break;
-        }
-        if (!table_push(out, c))
-            status = kstool_fail(kstool_ride, "out of memory");
-    }
-    content_close(f);
-    return status;
-}
-
-// The setup a new player gets, with the lines of a setup file on top.
-int read_setup(const char* path, config_settings& c)
-{
-    config_startup_defaults(c);
-    if (!path)
-        return 0;
-    content_file* f = content_open(path, "rb");
-    if (!f)
-        return kstool_fail(kstool_ride, "can't open the setup file '%s'", path);
-    char line[config_line_size];
-    while (content_gets(f, line, sizeof line))
-        config_read_line(c, line);
-    content_close(f);
-    return 0;
-}
-
-uint32_t seed()
-{
-    const char* s = getenv("KS_SEED");
-    return s && *s ? uint32_t(strtoul(s, nullptr, 10)) : uint32_t(time(nullptr));
-}
-
 void print_row(const bike& b, int32_t tic)
 {
     double at[3];
@@ -222,7 +146,7 @@ int ride(const ride_options& o, const table<control_line>& lines, const config_s
     static track t;
     static race_state race;
     mt19937 random;
-    mt19937_seed(random, seed());
+    mt19937_seed(random, kstool_seed());
     const setup_settings& s = config.setup;
     bike_setup setup = setup_bike_values(s);
     rider_plan plan = {0, rider_role::local, o.model ? o.model : s.bike.values[s.bike.index], "1", &setup};
@@ -252,7 +176,9 @@ int ride(const ride_options& o, const table<control_line>& lines, const config_s
     };
     ground_marks_loaded(marks, t, *run.world, config);
     ride_recording recording;
-    if (o.record && !ride_record_begin(recording, o.record, t, race, *run.world, config)) {
+    static demo_rider texts[bike_slot_count];
+    texts[0] = {b.m->name, "", "", "", "", b.number, config.setup.name.text};
+    if (o.record && !ride_record_begin(recording, o.record, t, race, *run.world, texts)) {
         close();
         return kstool_fail(kstool_ride, "can't write the demo '%s'", o.record);
     }
@@ -280,13 +206,7 @@ int ride(const ride_options& o, const table<control_line>& lines, const config_s
             status = kstool_fail(kstool_ride, "out of memory");
         if (tic == tics || status)
             break;
-        // A line's shift is one request: it is held for its first tic only.
-        held[int(bike_input::shift)] = 0;
-        while (next < lines.count && lines[next].t <= double(tic) / tic_rate) {
-            for (int k = 0; k < bike_input_count; k++)
-                held[k] = lines[next].v[k];
-            next++;
-        }
+        controls_at(lines, double(tic) / tic_rate, next, held);
         bike_set_controls(b, held);
         bikes_tic(*run.world);
         ground_marks_tic(marks, t);
@@ -322,9 +242,9 @@ int run_ride(int argc, char** argv)
     kstool_list_content();
     table<control_line> lines;
     static config_settings config;
-    int status = o.controls ? read_controls(o.controls, lines) : 0;
+    int status = o.controls ? read_controls_file(kstool_ride, o.controls, lines) : 0;
     if (!status)
-        status = read_setup(o.setup, config);
+        status = read_setup_file(kstool_ride, o.setup, config);
     if (!status)
         status = ride(o, lines, config);
     table_free(lines);

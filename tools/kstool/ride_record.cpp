@@ -4,29 +4,35 @@
 #include "platform/alloc.h"
 
 bool ride_record_begin(ride_recording& r, const char* file, const track& t, const race_state& race,
-                       physics_world& w, const config_settings& config)
+                       physics_world& w, const demo_rider* texts)
 {
-    bike* b = world_bike(w, 0);
-    if (!b)
+    static int slots[bike_slot_count];
+    static bool packed[bike_slot_count];
+    static demo_rider riders[bike_slot_count];
+    int count = 0;
+    for (int slot = 0; slot < bike_slot_count; slot++)
+        if (const bike* b = world_bike(w, slot)) {
+            slots[count] = slot;
+            packed[count] = true;
+            riders[count] = texts[slot];
+            riders[count].bike = b->m->name;
+            riders[count].number = b->number;
+            count++;
+        }
+    if (count == 0)
         return false;
     r.history = static_cast<history_set*>(alloc_or_die(sizeof(history_set)));
     history_clear_all(*r.history);
-    demo_rider texts;
-    texts.bike = b->m->name;
-    texts.number = b->number;
-    texts.name = config.setup.name.text;
-    const int slot = 0;
-    const bool packed = true;
     demo_recording what;
     what.file = file;
     what.track = t.folder;
     what.time_limit = race.race_duration;
     what.laps = race.extra_laps;
     what.drop_tic = race.drop_tic;
-    what.riders = 1;
-    what.slot = &slot;
-    what.packed = &packed;
-    what.texts = &texts;
+    what.riders = count;
+    what.slot = slots;
+    what.packed = packed;
+    what.texts = riders;
     r.world = &w;
     if (demo_begin_recording(r.recorder, what))
         return true;

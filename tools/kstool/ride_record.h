@@ -1,5 +1,5 @@
-// kstool ride --record: the ride written as a demo of one rider, as the game
-// records its local rider.
+// kstool ride --record and kstool race --record: the ride written as a demo,
+// as the game records its local riders and robots.
 #pragma once
 
 #include "race/track.h"
@@ -14,9 +14,11 @@ struct ride_recording {
 };
 
 // Starts the demo FILE (a file of the host, or a content name with '@') of
-// the bike in slot 0 on the loaded track. False when it cannot be written.
+// every bike of the world on the loaded track, in slot order, each with the
+// texts of its slot (bike_slot_count of them). False when it cannot be
+// written.
 [[nodiscard]] bool ride_record_begin(ride_recording& r, const char* file, const track& t, const race_state& race,
-                                     physics_world& w, const config_settings& config);
+                                     physics_world& w, const demo_rider* texts);
 // The erosion setting first, then every erosion message as it is received.
 void ride_record_erosion(ride_recording& r, erosion& e);
 // After each tic, the tic counter advanced.

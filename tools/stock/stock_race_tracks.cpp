@@ -18,6 +18,7 @@
 
 #include "stock/canvas.h"
 #include "stock/stock_internal.h"
+#include "stock/stock_lines.h"
 #include "stock/stock_maps.h"
 #include "stock/stock_scenery.h"
 #include "stock/stock_tracks.h"
@@ -28,6 +29,10 @@ namespace {
 
 constexpr double mx_offset = 150;
 constexpr int ridge_finish_leg = 11; // Copper Ridge's lap ends on its last leg
+
+// The starting gates: positions, how far along leg 0 and how far apart.
+constexpr int ridge_starts = 40, arena_starts = 12;
+constexpr double ridge_start_at = 25, arena_start_at = 10, start_spacing = 3;
 
 track_shape copper_ridge_shape()
 {
@@ -196,38 +201,59 @@ const path_sample& gate_sample(const laid_track& laid, int leg)
     return laid.path[0];
 }
 
-// Gates at the middle of every leg with a straight part; the lap ends at the
-// gate of `finish_leg` (the first lap and every lap after it alike).
+// Gates at the middle of every leg with a straight part, in lap order; the
+// lap ends at the gate of `finish_leg` (the first lap and every lap after it
+// alike).
+std::vector<course_gate> race_gates(const track_shape& s, const laid_track& laid, int finish_leg)
+{
+    std::vector<course_gate> gates;
+    for (int leg : gate_legs(laid, finish_leg)) {
+        const path_sample& p = gate_sample(laid, leg);
+        gates.push_back({p.x, p.z, p.tx, p.tz, s.width / 2 + 6});
+    }
+    return gates;
+}
+
+// The start line across leg 0, start_at feet along it, `starts` positions
+// `spacing` apart: their x and z, and the centre-line sample there.
+const path_sample* start_line(const laid_track& laid, int starts, double start_at, double spacing,
+                              std::vector<double> out[2])
+{
+    const path_sample* start = start_sample(laid, start_at);
+    if (!start)
+        return nullptr;
+    for (int i = 0; i < starts; i++) {
+        double lateral = (i - (starts - 1) / 2.0) * spacing;
+        // The rider's right is (-tz, tx).
+        out[0].push_back(start->x - start->tz * lateral);
+        out[1].push_back(start->z + start->tx * lateral);
+    }
+    return start;
+}
+
 bool write_timing(const track_shape& s, const laid_track& laid, int starts, double start_at, double start_spacing,
                   int finish_leg, const char* path)
 {
+    std::vector<double> spots[2];
+    const path_sample* start = start_line(laid, starts, start_at, start_spacing, spots);
+    if (!start)
+        return false;
     FILE* f = fopen(path, "wb");
     if (!f)
         return false;
     bool ok = fputs("startinggate:\n", f) >= 0;
-    const path_sample* start = start_sample(laid, start_at);
-    if (!start) {
-        fclose(f);
-        return false;
-    }
     double angle = start_angle(*start);
-    for (int i = 0; ok && i < starts; i++) {
-        double lateral = (i - (starts - 1) / 2.0) * start_spacing;
-        // The rider's right is (-tz, tx).
-        double x = start->x - start->tz * lateral, z = start->z + start->tx * lateral;
-        ok = fprintf(f, "[%f 0 %f] %f\n", x, z, angle) > 0;
-    }
+    for (int i = 0; ok && i < starts; i++)
+        ok = fprintf(f, "[%f 0 %f] %f\n", spots[0][size_t(i)], spots[1][size_t(i)], angle) > 0;
     ok = ok && fputs("checkpoints:\n", f) >= 0;
-    std::vector<int> order = gate_legs(laid, finish_leg);
-    for (int leg : order) {
-        const path_sample& p = gate_sample(laid, leg);
-        ok = ok && fprintf(f, "%f [%f 0 %f] [%f 0 %f]\n", s.width / 2 + 6, p.x, p.z, p.tx, p.tz) > 0;
-    }
+    std::vector<course_gate> gates = race_gates(s, laid, finish_leg);
+    for (const course_gate& g : gates)
+        ok = ok && fprintf(f, "%f [%f 0 %f] [%f 0 %f]\n", g.radius, g.x, g.z, g.dx, g.dz) > 0;
     ok = ok && fputs("firstlap:\n", f) >= 0;
-    for (size_t i = 0; ok && i < order.size(); i++)
+    for (size_t i = 0; ok && i < gates.size(); i++)
         ok = fprintf(f, "%d ", int(i)) > 0;
     ok = ok && fputs("\nnormallap:\n", f) >= 0;
-    for (size_t i = 0; ok && i < order.size(); i++)
+    for (size_t i = 0; ok && i < gates.size(); i++)
         ok = fprintf(f, "%d ", int(i)) > 0;
     ok = ok && fputs("\n", f) >= 0;
     return (fclose(f) == 0) && ok;
@@ -308,7 +334,64 @@ const built_track& harbor_arena()
     return t;
 }
 
+// What the robots' lines are seeded from: the centre line, the gates and the
+// start as the track's files have them, the jumps' lips and design speeds,
+// the rough sections, the surface's grip and the ground.
+course course_of(const built_track& t, int starts, double start_at, int finish_leg, std::vector<double> offsets,
+                 double grip, double whoops_speed, double rollers_speed)
+{
+    course c;
+    c.path = t.laid.path;
+    c.length = t.laid.length;
+    c.gates = race_gates(t.shape, t.laid, finish_leg);
+    if (const path_sample* start = start_line(t.laid, starts, start_at, start_spacing, c.starts)) {
+        c.start_heading[0] = start->tx;
+        c.start_heading[1] = start->tz;
+    }
+    c.start_on_loop = true;
+    c.offsets = offsets;
+    c.grip = grip;
+    size_t jump = 0;
+    for (const feature& f : t.shape.features) {
+        double at = t.laid.leg_start[size_t(f.leg)] + f.at;
+        switch (f.kind) {
+        case feature_kind::kicker_double:
+        case feature_kind::table_top:
+        case feature_kind::step_up: {
+            const jump_layout& j = t.laid.jumps[jump++];
+            c.jumps.push_back({t.laid.leg_start[size_t(f.leg)] + j.lip_at, j.lip_slope, j.speed});
+            break;
+        }
+        case feature_kind::whoops:
+            c.rough.push_back({at - 10, at + f.count * f.spacing, whoops_speed});
+            break;
+        case feature_kind::rollers:
+            c.rough.push_back({at - 10, at + f.count * f.spacing, rollers_speed});
+            break;
+        case feature_kind::hill:
+            break;
+        }
+    }
+    c.heights = t.ground.heights.items;
+    c.side = (1 << (t.shape.size_shift + 1)) + 1;
+    c.spacing = t.shape.spacing;
+    return c;
+}
+
 } // namespace
+
+const course& stock_ridge_course()
+{
+    static const course c = course_of(copper_ridge(), ridge_starts, ridge_start_at, ridge_finish_leg, {-7, 0, 7},
+                                      1.05, 40, 60);
+    return c;
+}
+
+const course& stock_arena_course()
+{
+    static const course c = course_of(harbor_arena(), arena_starts, arena_start_at, 0, {-4, 0, 4}, 1.10, 35, 50);
+    return c;
+}
 
 const track_shape& stock_copper_ridge_shape() { return copper_ridge().shape; }
 const laid_track& stock_copper_ridge_laid() { return copper_ridge().laid; }
@@ -335,7 +418,7 @@ bool stock_make_ridge_tilemap(const char* path)
 bool stock_make_ridge_timing(const char* path)
 {
     const built_track& t = copper_ridge();
-    return t.ok && write_timing(t.shape, t.laid, 40, 25, 3, ridge_finish_leg, path);
+    return t.ok && write_timing(t.shape, t.laid, ridge_starts, ridge_start_at, start_spacing, ridge_finish_leg, path);
 }
 
 bool stock_make_ridge_desc(const char* path) { return stock_write_text(path, "Copper Ridge\n"); }
@@ -463,7 +546,7 @@ bool stock_make_arena_tilemap(const char* path)
 bool stock_make_arena_timing(const char* path)
 {
     const built_track& t = harbor_arena();
-    return t.ok && write_timing(t.shape, t.laid, 12, 10, 3, 0, path);
+    return t.ok && write_timing(t.shape, t.laid, arena_starts, arena_start_at, start_spacing, 0, path);
 }
 
 bool stock_make_arena_desc(const char* path) { return stock_write_text(path, "Harbor Arena\n"); }
@@ -757,6 +840,12 @@ bool stock_make_arena_statues(const char* path)
     corner_guards(t.shape, t.laid, list);
     return write_statues(path, list);
 }
+bool stock_make_ridge_lines_novice(const char* path) { return stock_write_lines(stock_ridge_course(), robot_skill::novice, path); }
+bool stock_make_ridge_lines_amateur(const char* path) { return stock_write_lines(stock_ridge_course(), robot_skill::amateur, path); }
+bool stock_make_ridge_lines_expert(const char* path) { return stock_write_lines(stock_ridge_course(), robot_skill::expert, path); }
+bool stock_make_arena_lines_novice(const char* path) { return stock_write_lines(stock_arena_course(), robot_skill::novice, path); }
+bool stock_make_arena_lines_amateur(const char* path) { return stock_write_lines(stock_arena_course(), robot_skill::amateur, path); }
+bool stock_make_arena_lines_expert(const char* path) { return stock_write_lines(stock_arena_course(), robot_skill::expert, path); }
 
 // --- Maps ---
 

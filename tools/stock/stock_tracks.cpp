@@ -9,6 +9,7 @@
 #include "content/png_file.h"
 #include "stock/canvas.h"
 #include "stock/stock_internal.h"
+#include "stock/stock_lines.h"
 #include "stock/stock_maps.h"
 #include "stock/stock_scenery.h"
 #include "stock/track_builder.h"
@@ -296,24 +297,65 @@ bool stock_make_practice_tileinfo(const char* path)
 // the line a 250 holds at a steady quarter throttle and a light steer, so that
 // a setup can be tried lap after lap. Eight start positions face north on the
 // circle's west side.
+namespace {
+
+constexpr double loop_x = 508, loop_z = 787, loop_radius = 172;
+constexpr course_gate practice_gates[] = {
+    {440, 635, 0.866, -0.5, 40}, {598, 638, 0.866, 0.5, 40},   {681, 787, 0, 1, 40},
+    {594, 936, -0.866, 0.5, 40}, {421, 935, -0.866, -0.5, 40}, {336, 785, 0, -1, 40},
+};
+constexpr int practice_starts = 8;
+
+// The practice loop as a course: the circle ridden with the centre on the
+// rider's right, from its west side.
+course practice_course()
+{
+    static stock_ground ground;
+    course c;
+    if (!stock_practice_ground(ground))
+        return c;
+    double circumference = 2 * 3.141592653589793 * loop_radius;
+    int steps = int(circumference / 0.5);
+    for (int i = 0; i < steps; i++) {
+        double a = 3.141592653589793 + 2 * 3.141592653589793 * i / steps; // from the west side, angle growing
+        double ca = series_cos(a), sa = series_sin(a);
+        c.path.push_back({loop_x + loop_radius * ca, loop_z + loop_radius * sa, -sa, ca,
+                          circumference * i / steps, 0, true, 1});
+    }
+    c.length = circumference;
+    c.gates.assign(std::begin(practice_gates), std::end(practice_gates));
+    for (int i = 0; i < practice_starts; i++) {
+        c.starts[0].push_back(400 + 8 * i);
+        c.starts[1].push_back(740);
+    }
+    c.offsets = {-8, 0, 8};
+    c.grip = 1.0;
+    c.heights = ground.heights.items;
+    c.side = side_of(ground);
+    c.spacing = ground.spacing;
+    return c;
+}
+
+} // namespace
+
+const course& stock_practice_course()
+{
+    static const course c = practice_course();
+    return c;
+}
+
 bool stock_make_practice_timing(const char* path)
 {
     FILE* f = fopen(path, "wb");
     if (!f)
         return false;
     bool ok = fputs("startinggate:\n", f) >= 0;
-    for (int i = 0; ok && i < 8; i++)
+    for (int i = 0; ok && i < practice_starts; i++)
         ok = fprintf(f, "[%d 0 740] 0\n", 400 + 8 * i) > 0;
-    ok = ok && fputs("checkpoints:\n"
-                     "40 [440 0 635] [0.866 0 -0.5]\n"
-                     "40 [598 0 638] [0.866 0 0.5]\n"
-                     "40 [681 0 787] [0 0 1]\n"
-                     "40 [594 0 936] [-0.866 0 0.5]\n"
-                     "40 [421 0 935] [-0.866 0 -0.5]\n"
-                     "40 [336 0 785] [0 0 -1]\n"
-                     "firstlap:\n0 1 2 3 4 5\n"
-                     "normallap:\n0 1 2 3 4 5\n",
-                     f) >= 0;
+    ok = ok && fputs("checkpoints:\n", f) >= 0;
+    for (const course_gate& g : practice_gates)
+        ok = ok && fprintf(f, "%g [%g 0 %g] [%g 0 %g]\n", g.radius, g.x, g.z, g.dx, g.dz) > 0;
+    ok = ok && fputs("firstlap:\n0 1 2 3 4 5\nnormallap:\n0 1 2 3 4 5\n", f) >= 0;
     return (fclose(f) == 0) && ok;
 }
 
@@ -348,6 +390,19 @@ bool stock_make_practice_billboards(const char* path)
         text += line;
     }
     return stock_write_text(path, text.c_str());
+}
+
+bool stock_make_practice_lines_novice(const char* path)
+{
+    return stock_write_lines(stock_practice_course(), robot_skill::novice, path);
+}
+bool stock_make_practice_lines_amateur(const char* path)
+{
+    return stock_write_lines(stock_practice_course(), robot_skill::amateur, path);
+}
+bool stock_make_practice_lines_expert(const char* path)
+{
+    return stock_write_lines(stock_practice_course(), robot_skill::expert, path);
 }
 
 // The starting gate: a grate hinged at its front edge, lying towards the rider.
@@ -479,13 +534,8 @@ namespace {
 
 constexpr const double* practice_sun = stock_practice_sun;
 
-// The lap's ring: its gates and the way riders pass them.
-struct practice_gate {
-    double x, z, dx, dz;
-};
-constexpr practice_gate practice_gates[] = {{440, 635, 0.866, -0.5}, {598, 638, 0.866, 0.5}, {681, 787, 0, 1},
-                                            {594, 936, -0.866, 0.5}, {421, 935, -0.866, -0.5}, {336, 785, 0, -1}};
-constexpr double ring_x = 508, ring_z = 787, ring_radius = 170;
+// The riders' worn line round the lap's ring of gates.
+constexpr double ring_x = loop_x, ring_z = loop_z, ring_radius = 170;
 
 // The field inside the grass border is dirt.
 const char* practice_patch(double x, double z, int roll)
@@ -521,9 +571,9 @@ bool stock_make_practice_decals(const char* path)
     }
     stock_scatter_patches(d, 0, 0, 1024, 1024, 70, 73, practice_patch);
     stock_start_paint(d, 428, 740, 0, -1, 0, 8, 8, 1);
-    const practice_gate& finish = practice_gates[5];
+    const course_gate& finish = practice_gates[5];
     d.push_back({finish.x, finish.z, stock_heading_angle(finish.dx, finish.dz), 4, 8, "@decals/finish_line.png"});
-    for (const practice_gate& g : practice_gates)
+    for (const course_gate& g : practice_gates)
         d.push_back({g.x - g.dx * 14, g.z - g.dz * 14, stock_heading_angle(g.dx, g.dz), 8, 1, "@decals/arrow.png"});
     return stock_write_decals(path, d);
 }

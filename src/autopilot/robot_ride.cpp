@@ -1,0 +1,411 @@
+// Riding the line: the speed the line's samples give, the lean that puts the
+// bike on the circle towards a point ahead on the line (held within what the
+// ground grips), room kept to the rider ahead. Robots ride with the arcade
+// rider aid, which leans the bike to where the steer points: the lean wanted
+// is the steer. (Without the aid the bikes of this simulation roll too slowly
+// for the line's tight aim and kick nose down off every jump.) When the robot
+// stops getting anywhere it rides slowly back to its line, is walked there,
+// or starts again.
+#include <cmath>
+
+#include "autopilot/autopilot_internal.h"
+#include "autopilot/robot_drive.h"
+#include "bike/ground_contact.h"
+#include "bike/rider.h"
+
+namespace {
+
+constexpr int32_t stuck_tics = 3 * 128;          // no target advance for 3 s: recover
+constexpr int32_t walk_tics = 19 * 128;          // ... for 19 s: walk the bike
+constexpr int32_t restart_tics = 40 * 128;       // ... for 40 s: start again somewhere on the line
+constexpr double upright_radius = 1e6;           // ft: the turn of a bike that does not lean
+constexpr double least_speed = 1e-3;             // ft/s: slower counts as standing
+constexpr int takeoff_search = 20;               // points ahead searched for a take-off
+constexpr int cone_points = 7;
+constexpr double aim_per_speed = 0.03;           // line points the aim lies further ahead per ft/s
+constexpr double over_correction = 1;            // how far the aim is pushed past the present turning circle
+constexpr double arcade_full_lean = pi / 4;      // the lean a full steer asks of the arcade aid
+constexpr int32_t lean_limit_hold = 16;          // tics (1/8 s) the throttle stays smoothed after a lean cut
+constexpr double walk_strength = 2000;           // lbf of the walk
+constexpr double walk_pace = 5;                  // ft/s
+constexpr double walk_lift = 16;                 // lbf per slug holding the walked bike up
+constexpr float throttle_step = 1.0f / 32;       // the smoothed throttle's change a tic
+
+struct travel_frame {
+    v3 x;    // the bike's frame position
+    v3 back; // against the travel
+    v3 side; // the rider's right
+    double lateral(v3 p) const { return dot(p - x, side); }
+    double longitudinal(v3 p) const { return dot(p - x, back); }
+};
+
+travel_frame travel_of(const bike& b)
+{
+    travel_frame t;
+    t.x = part_at(b, bike_part::frame);
+    v3 v = part_velocity_of(b, bike_part::frame);
+    double s = length(v);
+    if (s < least_speed) {
+        t.back = {0, 0, 1};
+        t.side = {1, 0, 0};
+        return t;
+    }
+    v3 f = v * (1 / s);
+    t.back = f * -1;
+    t.side = {-f.z, 0, f.x};
+    return t;
+}
+
+// A point of the line at a fractional progress.
+v3 line_point_at(const robot_state& r, double progress)
+{
+    long k = long(std::floor(progress));
+    double f = progress - double(k);
+    v3 a = point_of(line_at(r, k)), b = point_of(line_at(r, k + 1));
+    return a + (b - a) * f;
+}
+
+// The grip factor: the tyres' load against the bike's weight, at least 1.
+double grip_factor(const bike& b)
+{
+    double load = 0;
+    for (const wheel_contact& c : b.wheels)
+        if (c.depth > 0)
+            load += c.feedback.f1[1];
+    return std::fmax(load / (gravity_ft * b.total_mass) - 1, 1);
+}
+
+// A bike's footprint: the rectangle it will cover, 2 ft to each side, from
+// 4 ft behind to its speed + 4 ft ahead, along its travel.
+struct footprint {
+    double cx, cz;   // centre
+    double fx, fz;   // unit forward
+    double half_length, half_width;
+};
+
+footprint footprint_of(const bike& b)
+{
+    travel_frame t = travel_of(b);
+    double s = bike_speed(b);
+    double front = s + 4, rear = 4;
+    footprint f;
+    f.fx = -t.back.x;
+    f.fz = -t.back.z;
+    double n = std::hypot(f.fx, f.fz);
+    if (n < least_speed) {
+        f.fx = 0;
+        f.fz = -1;
+    } else {
+        f.fx /= n;
+        f.fz /= n;
+    }
+    f.half_length = (front + rear) / 2;
+    f.half_width = 2;
+    double mid = (front - rear) / 2;
+    f.cx = t.x.x + f.fx * mid;
+    f.cz = t.x.z + f.fz * mid;
+    return f;
+}
+
+// Two rectangles overlap unless one of their four side directions separates them.
+bool footprints_overlap(const footprint& a, const footprint& b)
+{
+    double dx = b.cx - a.cx, dz = b.cz - a.cz;
+    const double axes[4][2] = {{a.fx, a.fz}, {-a.fz, a.fx}, {b.fx, b.fz}, {-b.fz, b.fx}};
+    for (const auto& axis : axes) {
+        auto reach = [&axis](const footprint& f) {
+            return f.half_length * std::fabs(f.fx * axis[0] + f.fz * axis[1]) +
+                   f.half_width * std::fabs(-f.fz * axis[0] + f.fx * axis[1]);
+        };
+        if (std::fabs(dx * axis[0] + dz * axis[1]) > reach(a) + reach(b))
+            return false;
+    }
+    return true;
+}
+
+// Keeping room to the rider ahead: the target speed d may come down towards
+// the other's speed along this bike's path.
+void follow(pilots& p, const bike& b, robot_state& r, const travel_frame& t, double s, double m, double& d)
+{
+    physics_world& w = *b.world;
+    footprint mine = footprint_of(b);
+    const bike* ahead = nullptr;
+    double nearest = 0;
+    for (const bike& o : w.bikes) {
+        if (!o.world || &o == &b)
+            continue;
+        v3 xo = part_at(o, bike_part::frame);
+        double dx = xo.x - t.x.x, dz = xo.z - t.x.z;
+        double reach = mine.half_length + (bike_speed(o) + 8) / 2 + 4;
+        if (dx * dx + dz * dz > reach * reach)
+            continue;
+        footprint theirs = footprint_of(o);
+        if (!footprints_overlap(mine, theirs))
+            continue;
+        travel_frame to = travel_of(o);
+        // Ahead: further along my travel than I am along theirs.
+        if (dot(xo - t.x, t.back * -1) <= dot(t.x - xo, to.back * -1))
+            continue;
+        double h = std::hypot(dx, dz);
+        if (!ahead || h < nearest) {
+            ahead = &o;
+            nearest = h;
+        }
+    }
+    (void)p;
+    if (!ahead)
+        return;
+    v3 xo = part_at(*ahead, bike_part::frame), vo = part_velocity_of(*ahead, bike_part::frame);
+    v3 u = xo - (t.x + t.side * m);
+    double uu = dot(u, u);
+    v3 along = uu > 0 ? vo - u * (dot(vo, u) / uu) : vo;
+    double g = dot(along, t.back) < 0 ? length(along) : 0;
+    double distance = length(xo - t.x);
+    double since = std::fmin((w.race_tic - w.drop_tic) / 128.0, 100);
+    double rt = clampd((since - 3) / 2, 0, 1) * clampd((120 - since) / 100, 0, 1);
+    double room = 12 + 8 * rt;
+    if (distance < room) {
+        d = std::fmin(d, g * (1 - rt / 4));
+    } else if (d > g) {
+        double tau = (s - g) / 5;
+        double z = s * tau - 2.5 * tau * tau - g * tau - distance;
+        if (z > -room) {
+            // Riding in traffic teaches nothing about the lanes.
+            for (int32_t& id : r.ring)
+                id = 0;
+            d += clampd((room + z) / 3, 0, 1) * (g - d);
+        }
+    }
+}
+
+// The first take-off (two airborne samples in a row) from point l on, -1 none.
+long takeoff_from(const robot_state& r, long l)
+{
+    long end = std::min(long(r.line.count), l + takeoff_search);
+    for (long k = l < 0 ? 0 : l; k < end; k++)
+        if (line_at(r, k).speed < 0 && line_at(r, k + 1).speed < 0 && k + 1 < long(r.line.count))
+            return k;
+    return -1;
+}
+
+double front_slide(const bike& b)
+{
+    if (b.wheels[0].depth <= 0)
+        return 0;
+    const double* v = b.wheels[0].slip;
+    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+}
+
+// The steer that asks the arcade aid for a lean (radians, positive left).
+float steer_for_lean(double lean) { return float(clampd(-lean / arcade_full_lean, -1, 1)); }
+
+} // namespace
+
+double turn_centre(double s, double lean, double g)
+{
+    double t = std::tan(lean);
+    double denominator = gravity_ft * g * t;
+    if (!(std::fabs(denominator) > s * s / upright_radius))
+        return lean < 0 ? upright_radius : -upright_radius; // upright: a turn too wide to matter
+    return -s * s / denominator;
+}
+
+double steering_circle(double o, double t, double m)
+{
+    if (t >= 0)
+        return o < 0 ? -10 : 10;
+    // The nearest point of the present turning circle to the aim point, and
+    // the aim point pushed as far again past it.
+    double cx = m, cz = 0;
+    double dx = o - cx, dz = t - cz, d = std::hypot(dx, dz);
+    double nx = cx, nz = cz;
+    if (d > 0) {
+        nx = cx + std::fabs(m) * dx / d;
+        nz = cz + std::fabs(m) * dz / d;
+    }
+    double px = o + over_correction * (o - nx), pz = t + over_correction * (t - nz);
+    if (std::fabs(px) < 1e-6)
+        px = px < 0 ? -1e-6 : 1e-6;
+    return (px * px + pz * pz) / (2 * px);
+}
+
+void robot_ride(pilots& p, bike& b, robot_state& r)
+{
+    physics_world& w = *b.world;
+    int32_t now = w.race_tic;
+    if (now - r.last_advance_tic > stuck_tics) {
+        r.recovery = 3;
+        return;
+    }
+    ride_view v = ride_view_of(b);
+    robot_controls c = robot_controls_of(b);
+    c.dab = 0;
+    robot_controls_set(b, c);
+    double s = v.speed, lean = v.lean;
+    double progress = line_progress(b, r);
+    long l = long(progress);
+    const line_point &pl = line_at(r, l), &pl1 = line_at(r, l + 1);
+    double d = std::fabs(pl.speed) + (progress - double(l)) * (std::fabs(pl1.speed) - std::fabs(pl.speed));
+    travel_frame t = travel_of(b);
+
+    long a = takeoff_from(r, l);
+    double h = 1e6;
+    if (a >= 0)
+        h = length(point_of(pl) - t.x) / std::fmax(s, least_speed) + 0.25 * double(a - l);
+
+    double g_factor = grip_factor(b);
+    double m = turn_centre(s, lean, g_factor);
+    follow(p, b, r, t, s, m, d);
+
+    // The lean that puts the bike on the circle towards a point ahead on the
+    // line: from the gate four points on; later two or three, or along the
+    // line beyond a take-off as one comes near.
+    double radius;
+    auto circle_to = [&](v3 aim) { return steering_circle(t.lateral(aim), t.longitudinal(aim), m); };
+    if (p.race->riders[b.slot].position == 0) {
+        radius = circle_to(line_point_at(r, progress + 4));
+    } else if (h < 2) {
+        double wt = clampd(4 - 2 * h, 0, 1);
+        v3 to_line = point_of(line_at(r, l + 3));
+        v3 after = point_of(line_at(r, a + 3)) - point_of(line_at(r, a));
+        radius = circle_to(to_line + (t.x + after - to_line) * wt);
+    } else {
+        // How many of the next points lie straight ahead, within the cone of
+        // travel: a bike well on its line aims a point further on.
+        int k = 0;
+        long last = std::min(long(r.line.count), l + cone_points) - 1;
+        for (long i = l + 1; i <= last; i++) {
+            v3 q = point_of(line_at(r, i));
+            if (!(std::fabs(t.lateral(q)) <= -t.longitudinal(q) / 8))
+                break;
+            k++;
+        }
+        double ahead = (k > 4 && std::fabs(lean) < pi / 8 ? 3 : 2) + aim_per_speed * s;
+        radius = circle_to(line_point_at(r, progress + ahead));
+    }
+    double wanted = std::atan2(-s * s / radius, gravity_ft * g_factor);
+
+    // What the ground ahead grips holds the lean back, and the speed with it.
+    const terrain& ground = *w.ground;
+    v3 fx = part_axis(b, bike_part::frame, 0), fy = part_axis(b, bike_part::frame, 1);
+    v3 front = part_at(b, bike_part::front_wheel) + part_velocity_of(b, bike_part::front_wheel) * 0.25;
+    bool cut = false;
+    for (int i = 0; i < 6; i++) {
+        v3 q = i < 5 ? point_of(line_at(r, l + 4 - i)) : front;
+        float n[3];
+        terrain_normal(ground, float(q.x), float(q.z), n);
+        v3 nw = {n[0], n[1], n[2]};
+        double centre = lean - std::atan2(dot(nw, fx), dot(nw, fy));
+        double most = std::fmin(std::atan(ground_surface_at(ground, q.x, q.z).friction_coef[1]), 3 * pi / 8);
+        double held = clampd(wanted, centre - most, centre + most);
+        cut = cut || held != wanted;
+        wanted = held;
+    }
+    if (cut) {
+        r.last_lean_limit_tic = now;
+        d = std::fmin(d, std::sqrt(gravity_ft * g_factor * std::fabs(radius) * std::tan(std::fabs(wanted))));
+    }
+
+    double e = 1;
+    if (b.wheels[0].depth > 0)
+        e = clampd((16 - front_slide(b)) / 16, 0, 1);
+    if (s < 7.5) {
+        e = 1;
+        wanted = 0;
+    } else if (s < 10) {
+        double j = clampd(0.4 * (s - 7.5), 0, 1);
+        e = 1 + j * (e - 1);
+        wanted *= j;
+    }
+    if (h < 3) {
+        // On the way to a lip: throttle open, no braking, the bike held
+        // nearly upright.
+        double j = clampd((3 - h) / 2, 0, 1);
+        e += (1 - e) * j;
+        d += j * (std::fmax(std::fabs(pl.speed) + 2, s) - d);
+        double lip = pi / 2 - 1.3744469 * j;
+        wanted = clampd(wanted, -lip, lip);
+    }
+
+    c = robot_controls_of(b);
+    c.steer = steer_for_lean(wanted);
+    robot_controls_set(b, c);
+    robot_speed_control(b, s, d);
+
+    // The throttle rises at once and falls slowly, except just after the
+    // ground cut the lean, when it may only creep up.
+    c = robot_controls_of(b);
+    float y = r.smoothed_throttle;
+    float wish = float(e) * c.throttle;
+    if (now - r.last_lean_limit_tic < lean_limit_hold)
+        y = std::fmin(y + throttle_step, wish);
+    else
+        y = wish < y - throttle_step ? y - throttle_step : std::fmin(wish, 1.0f);
+    r.smoothed_throttle = y;
+    c.throttle = bike_crashed(b) || y <= 0 ? 0 : std::fmin(y, 1.0f);
+    robot_controls_set(b, c);
+}
+
+void robot_recover(pilots& p, bike& b, robot_state& r)
+{
+    (void)p;
+    physics_world& w = *b.world;
+    int32_t now = w.race_tic;
+    if (now - r.last_advance_tic > restart_tics) {
+        r.last_advance_tic = now;
+        r.recovery = 3;
+        r.target = int(now % int32_t(r.line.count));
+    }
+    ride_view v = ride_view_of(b);
+    bool crashed = bike_crashed(b);
+    v3 target = point_of(line_at(r, r.target));
+    robot_controls c = robot_controls_of(b);
+    if (now - r.last_advance_tic > walk_tics) {
+        // Walked: the front wheel led towards the target, the bike held up.
+        v3 wheel = part_at(b, bike_part::front_wheel);
+        v3 to = target - wheel;
+        to.y = 0;
+        double n = length(to);
+        double pace[3] = {0, 0, 0};
+        if (n > 0) {
+            pace[0] = to.x / n * walk_pace;
+            pace[2] = to.z / n * walk_pace;
+        }
+        bike_velocity_damper(b, bike_part::front_wheel, pace, walk_strength);
+        dBodyAddForce(b.body[int(bike_part::frame)], 0, walk_lift * b.total_mass, 0);
+        c.steer = 0; // the aid holds the walked bike upright
+        c.dab = crashed ? 0 : 1;
+        c.clutch = c.throttle = c.front_brake = c.rear_brake = 0;
+        robot_controls_set(b, c);
+        return;
+    }
+    double s = v.speed;
+    v3 x = part_at(b, bike_part::frame);
+    v3 off = target - x;
+    double tx = dot(off, part_axis(b, bike_part::frame, 0)), tz = dot(off, part_axis(b, bike_part::frame, 2));
+    double most, speed;
+    c.dab = 0;
+    if (s < 10) {
+        c.dab = crashed ? 0 : 1;
+        most = 1.0 / 6;
+        speed = std::fabs(v.lean) > 1.0 / 6 ? 5 : 15;
+    } else if (s < 20) {
+        most = (1.0 / 3 + (s - 10) / 15) / 2;
+        speed = 15;
+    } else {
+        most = 0.5;
+        speed = 15;
+    }
+    double wanted;
+    if (std::fabs(tx) > -tz)
+        wanted = tx >= 0 ? -most : most;
+    else
+        wanted = tz != 0 ? clampd(tx / (2 * tz), -most, most) : 0;
+    double progress = line_progress(b, r);
+    long a = takeoff_from(r, long(progress));
+    if (-tz < 4 * std::fabs(tx) || (a >= 0 && a <= long(progress) + 8))
+        r.recovery = 3;
+    c.steer = steer_for_lean(wanted);
+    robot_controls_set(b, c);
+    robot_speed_control(b, s, speed);
+}

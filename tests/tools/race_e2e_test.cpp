@@ -1,0 +1,155 @@
+// Races of robots on the stock tracks, run headless by `kstool race`: the
+// field finishes, nothing leaves the numbers, lap times are near what the
+// track's design predicts, and a rerun with the same seed prints the same
+// results. `kstool lines` shows the stock lanes and `kstool learn` credits
+// them with runs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "stock/stock_lines.h"
+#include "support/process.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+struct result_line {
+    std::string number;
+    int laps = 0, best_lap = 0;
+    double total = 0, best = 0; // seconds
+};
+
+// The finished riders' table of the results text.
+std::vector<result_line> results_of(const std::string& out)
+{
+    std::vector<result_line> rows;
+    std::istringstream lines(out);
+    std::string line;
+    std::getline(lines, line); // Time=...
+    std::getline(lines, line); // the column heads
+    while (std::getline(lines, line) && !line.empty()) {
+        char number[8], bike[32];
+        result_line r;
+        int tm, ts, tms, bm, bs, bms;
+        if (sscanf(line.c_str(), " %7s | %31s | %d | %d:%d.%d | %d | %d:%d.%d", number, bike, &r.laps, &tm, &ts, &tms,
+                   &r.best_lap, &bm, &bs, &bms) != 10) {
+            ADD_FAILURE() << "not a results row: " << line;
+            break;
+        }
+        r.number = number;
+        r.total = tm * 60 + ts + tms / 1000.0;
+        r.best = bm * 60 + bs + bms / 1000.0;
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+struct race_tool : ::testing::Test {
+    temp_folder home;
+    process_result kstool(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), game_program("kstool"));
+        return run_process(args, {"XDG_DATA_HOME=" + home / "xdg", "KS_HOME=" KS_GAME_DIR, "KS_SEED=1",
+                                  "SOURCE_DATE_EPOCH=1700000000"});
+    }
+    // A race of robots on a stock track, checked as a player would judge it.
+    std::string race(const char* track, const course& c, int robots, int laps)
+    {
+        process_result r = kstool({"race", track, "--robots", std::to_string(robots), "--laps", std::to_string(laps),
+                                   "--seconds", "1500"});
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.err.find("before the results were final"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("nan"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("Time=0.00|Laps=" + std::to_string(laps) + "|Track=" + track + "|Date=1700000000\n"),
+                  0u)
+            << r.out;
+        std::vector<result_line> rows = results_of(r.out);
+        EXPECT_GE(rows.size(), size_t(robots * 12 / 13)) << r.out;
+        double best = 0;
+        for (const result_line& row : rows)
+            if (row.best_lap > 0 && (best == 0 || row.best < best))
+                best = row.best;
+        double designed = stock_course_lap(c, robot_skill::expert);
+        EXPECT_GT(best, 0) << r.out;
+        EXPECT_LE(best, 1.5 * designed) << track << ": designed lap " << designed << " s\n" << r.out;
+        EXPECT_GE(best, 0.6 * designed) << track << ": designed lap " << designed << " s\n" << r.out;
+        // The file the game keeps has the same text with CRLF line ends.
+        std::string file = read_file_text(home / "xdg/Kessrun/results.txt"), crlf;
+        for (char ch : r.out) {
+            if (ch == '\n')
+                crlf += '\r';
+            crlf += ch;
+        }
+        EXPECT_EQ(file, crlf);
+        return r.out;
+    }
+};
+
+TEST_F(race_tool, practice_ground_races_finish_and_repeat)
+{
+    std::string first = race("tracks/practice", stock_practice_course(), 39, 3);
+    EXPECT_EQ(race("tracks/practice", stock_practice_course(), 39, 3), first) << "the same seed, the same race";
+}
+
+// A full field on the two longer tracks takes minutes of machine time even
+// in a release build: a smaller one rides them here.
+TEST_F(race_tool, copper_ridge_race_finishes)
+{
+    race("tracks/copper_ridge", stock_ridge_course(), 4, 2);
+}
+
+TEST_F(race_tool, harbor_arena_race_finishes)
+{
+    race("tracks/harbor_arena", stock_arena_course(), 4, 2);
+}
+
+TEST_F(race_tool, stock_lines_have_lanes_everywhere_and_learning_credits_them)
+{
+    for (const char* track : {"tracks/practice", "tracks/copper_ridge", "tracks/harbor_arena"})
+        for (const char* skill : {"novice", "amateur", "expert"}) {
+            process_result r = kstool({"lines", track, "--skill", skill});
+            ASSERT_EQ(r.exit_code, 0) << r.err;
+            int positions = 0, first = 0, normal = 0;
+            ASSERT_EQ(sscanf(r.out.c_str(), "positions %d (first lap %d, normal lap %d)", &positions, &first, &normal),
+                      3)
+                << r.out;
+            EXPECT_EQ(positions, first + normal);
+            std::istringstream lines(r.out);
+            std::string line;
+            int seen = 0;
+            while (std::getline(lines, line)) {
+                int q, lanes;
+                if (sscanf(line.c_str(), "%d: lanes %d", &q, &lanes) == 2) {
+                    EXPECT_GE(lanes, 3) << track << " " << skill << " " << line;
+                    seen++;
+                }
+            }
+            EXPECT_EQ(seen, positions) << r.out;
+        }
+
+    process_result learnt = kstool({"learn", "tracks/practice", "--robots", "9", "--laps", "2", "--races", "1"});
+    ASSERT_EQ(learnt.exit_code, 0) << learnt.err;
+    EXPECT_NE(learnt.out.find("race 1: "), std::string::npos) << learnt.out;
+    process_result after = kstool({"lines", "tracks/practice"});
+    long runs = 0;
+    std::istringstream lines(after.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        int q, lanes;
+        long r;
+        if (sscanf(line.c_str(), "%d: lanes %d runs %ld", &q, &lanes, &r) == 3)
+            runs += r;
+    }
+    EXPECT_GT(runs, 0) << after.out;
+
+    process_result bad = kstool({"race", "tracks/practice", "--skill", "pro"});
+    EXPECT_EQ(bad.exit_code, 1);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_NE(bad.err.find("kstool race: "), std::string::npos) << bad.err;
+}
+
+} // namespace
