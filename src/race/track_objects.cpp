@@ -75,8 +75,10 @@ void billboards_from_roost(table<billboard>& b, const roost_pool& roost)
             out.texture[0] = 0;
             continue;
         }
+        // A billboard stands on its position: the clod is its middle.
         for (int k = 0; k < 3; k++)
             out.position[k] = r.position[k];
+        out.position[1] -= r.size / 2;
         out.size = r.size;
         out.aspect = 1;
         for (int k = 0; k < 4; k++)
