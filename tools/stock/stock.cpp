@@ -44,6 +44,8 @@ const stock_item fixed_items[] = {
     {"tracks/practice/tilemap", stock_make_practice_tilemap, nullptr, false, false},
     {"tracks/practice/desc", stock_make_practice_desc, nullptr, false, false},
     {"tracks/practice/timing_gates", stock_make_practice_timing, nullptr, false, false},
+    {"series/ridge_country.series", stock_make_outdoor_series, nullptr, false, false},
+    {"series/harbor_supercross.series", stock_make_stadium_series, nullptr, false, false},
     {"tracks/practice/lines_novice", stock_make_practice_lines_novice, nullptr, false, false},
     {"tracks/practice/lines_amateur", stock_make_practice_lines_amateur, nullptr, false, false},
     {"tracks/practice/lines_expert", stock_make_practice_lines_expert, nullptr, false, false},

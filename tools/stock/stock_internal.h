@@ -78,6 +78,8 @@ bool stock_make_arena_desc(const char* path);
 bool stock_make_arena_tileinfo(const char* path);
 bool stock_make_arena_lighting(const char* path);
 bool stock_make_arena_cameras(const char* path);
+bool stock_make_outdoor_series(const char* path);
+bool stock_make_stadium_series(const char* path);
 bool stock_make_practice_lines_novice(const char* path);
 bool stock_make_practice_lines_amateur(const char* path);
 bool stock_make_practice_lines_expert(const char* path);
