@@ -206,10 +206,11 @@ TEST_F(series_files, three_motos_form_one_round)
     record({2, 0, 1});
     lines = text();
     EXPECT_EQ(lines[0], "Test Cup Final Standings");
-    // Totals: 21 50 + 40, 20 45 + 45, the human 40 + 50.
-    EXPECT_EQ(lines[2], "  20     90 45 (1-2-3)        45 (2)");
-    EXPECT_EQ(lines[3], "   7     90 40 (3-3-2)        50 (1)");
-    EXPECT_EQ(lines[4], "  21     90 50 (2-1-1)        40 (3)");
+    // Totals: 21 50 + 40, 20 45 + 45, the human 40 + 50; all 90, so the
+    // last round's places order them.
+    EXPECT_EQ(lines[2], "   7     90 40 (3-3-2)       50 (1)");
+    EXPECT_EQ(lines[3], "  20     90 45 (1-2-3)       45 (2)");
+    EXPECT_EQ(lines[4], "  21     90 50 (2-1-1)       40 (3)");
     EXPECT_EQ(series_total(s, 0), 90);
     EXPECT_EQ(standings(), "1 2 3 \n2 1 3 \n3 1 2 \n2 3 1 \n");
 
