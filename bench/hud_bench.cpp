@@ -1,8 +1,7 @@
 // The HUD at 640 x 480 with a results table of 40 rows, against a whole
-// riding frame that draws it: the clear, the 40 riders' bikes of the stock
-// content on the practice ground's starting gate seen from behind the
-// watched one, then the HUD. The ground itself is not drawn here, so the
-// frame is a lower bound and the HUD's share an upper bound. And one number
+// riding frame that draws it: the scene of the practice ground (sky, ground,
+// the 40 riders' bikes of the stock content on the starting gate seen from
+// behind the watched one, trees, marshals), then the HUD. And one number
 // plate, painted and uploaded as a bike load makes it.
 #include <benchmark/benchmark.h>
 
@@ -22,11 +21,13 @@
 #include "race/track.h"
 #include "render/bike_drawing.h"
 #include "render/font.h"
+#include "render/ground.h"
 #include "render/hud.h"
 #include "render/hud_results.h"
 #include "render/ksgl.h"
 #include "render/model.h"
 #include "render/plate.h"
+#include "render/scene.h"
 #include "render/texture.h"
 #include "render/view.h"
 
@@ -59,6 +60,8 @@ struct riding {
         hud_start("2024-07-24-1671 snapshot");
         if (!physics_world_create(*world))
             return;
+        ground_config() = ground_settings{};
+        ground_gpu_install();
         rider_plan plans[riders];
         char numbers[riders][8];
         for (int i = 0; i < riders; i++) {
@@ -108,64 +111,27 @@ struct riding {
         return in;
     }
 
-    // The bikes at their bodies' places, every part upright, from behind and
-    // above the watched one.
-    void draw_bikes()
+    // The whole scene from behind and above the watched bike: sky, ground,
+    // the 40 bikes, statues, billboards and the flare, as the game draws it.
+    void draw_scene()
     {
-        double eye[3];
-        bike_part_position(world->bikes[0], bike_part::frame, eye);
-        eye[1] += 6;
-        eye[2] += 14;
-        ksglMatrixMode(gl_modelview);
-        ksglLoadIdentity();
-        ksglRotate(20, 1, 0, 0);
-        ksglTranslate(-float(eye[0]), -float(eye[1]), -float(eye[2]));
-        ksglEnable(gl_depth_test);
-        ksglUseProgram(ksgl_norm_spec_lit);
-        model_set_lighting(model_lighting{});
-        const float camera[3] = {float(eye[0]), float(eye[1]), float(eye[2])};
-        model_set_viewer(camera);
-        ksglSetLightPosition(0.3f, 0.9f, 0.3f);
-        ksglActiveTexture(gl_texture0 + 1);
-        ksglBindTexture(gl_texture_2d, ksglDefaultTexture(ksgl_default_texture::flat_normal));
-        ksglActiveTexture(gl_texture0 + 2);
-        ksglBindTexture(gl_texture_2d, ksglDefaultTexture(ksgl_default_texture::black));
-        ksglActiveTexture(gl_texture0);
-        float rotations[rider_bone_count * 9] = {}, centres[rider_bone_count * 3] = {};
-        for (int b = 0; b < rider_bone_count; b++)
-            rotations[b * 9] = rotations[b * 9 + 4] = rotations[b * 9 + 8] = 1;
-        for (int i = 0; i < riders; i++) {
-            const bike_drawing& d = bike_drawing_of(i);
-            const bike& b = world->bikes[i];
-            for (int p = 0; p < bike_drawn_part_count; p++) {
-                const model* m = d.parts[p];
-                if (!m || p == int(bike_drawn_part::rider_body_fp))
-                    continue;
-                double at[3];
-                bike_part body = p >= int(bike_drawn_part::rider_body)  ? bike_part::rider
-                                 : p == int(bike_drawn_part::front_wheel) ? bike_part::front_wheel
-                                 : p == int(bike_drawn_part::rear_wheel)  ? bike_part::rear_wheel
-                                 : p == int(bike_drawn_part::swingarm)    ? bike_part::swingarm
-                                 : p == int(bike_drawn_part::fork_lower)  ? bike_part::fork_lower
-                                 : p == int(bike_drawn_part::fork_upper) || p == int(bike_drawn_part::front_plate)
-                                     ? bike_part::fork_upper
-                                     : bike_part::frame;
-                bike_part_position(b, body, at);
-                const float position[3] = {float(at[0]), float(at[1]), float(at[2])};
-                gl_uint texture = p <= int(bike_drawn_part::swingarm) ? d.bike_texture
-                                  : p <= int(bike_drawn_part::front_plate) ? d.number_texture
-                                  : p <= int(bike_drawn_part::rear_wheel)  ? d.wheel_texture
-                                  : p == int(bike_drawn_part::rider_head)  ? d.head_texture
-                                  : p == int(bike_drawn_part::rider_plate) ? d.number_texture
-                                                                           : d.rider_texture;
-                ksglBindTexture(gl_texture_2d, texture);
-                ksglPushMatrix();
-                ksglTranslate(position[0], position[1], position[2]);
-                model_draw_lit(m, position, m->bone_count, centres, centres, rotations);
-                ksglPopMatrix();
-            }
-        }
-        ksglDisable(gl_depth_test);
+        double at[3];
+        bike_part_position(world->bikes[0], bike_part::frame, at);
+        const float from[3] = {float(at[0]), float(at[1] + 6), float(at[2] + 14)};
+        const float to[3] = {float(at[0]), float(at[1]), float(at[2])};
+        scene_camera c;
+        scene_camera_look_at(c, from, to);
+        c.fov = 110;
+        scene_draw(*t, c, width, height, world_of_scene());
+    }
+    const scene_world& world_of_scene()
+    {
+        static scene_riders on_gate;
+        static scene_world w;
+        for (int i = 0; i < riders; i++)
+            on_gate.bikes[i] = &world->bikes[i];
+        w.riders = &on_gate;
+        return w;
     }
 };
 
@@ -187,8 +153,8 @@ void frames(benchmark::State& state, bool whole)
     for (auto _ : state) {
         set_view(width, height, 110);
         if (whole) {
-            ksglClear(gl_color_buffer_bit | gl_depth_buffer_bit);
-            r.draw_bikes();
+            r.draw_scene();
+            set_view(width, height, 110);
         }
         hud_draw_view(0, in);
         ksglFinish();

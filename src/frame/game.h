@@ -15,6 +15,7 @@
 #include "records/demo.h"
 #include "records/setup_commands.h"
 #include "records/skins.h"
+#include "render/cameras.h"
 #include "race/track.h"
 #include "util/table.h"
 
@@ -142,6 +143,11 @@ struct game {
     bool camera_cut = false;  // the automatic choice switched cameras this tic
     float last_dab = 0;       // the dab control of the last tic, for its rise
     orbit_camera orbit;
+    struct track_camera free_camera = {{0, 0, 0}, 0, 0, 0, 0, 0, 90, 0}; // view mode 4 without a track camera selected
+    float free_camera_speed = 0; // ft/s along its view, flown by throttle and front brake
+    rider_gimbal gimbal;         // the rider camera's lag, kept across frames and tracks
+    scene_camera camera;         // the view of the last drawn frame (the sound's listener)
+    bool camera_drawn = false;   // camera holds a view of the loaded track
 
     physics_world* world = nullptr; // from start-up to shutdown
     track* loaded = nullptr;        // the track record (loaded or not), from start-up to shutdown

@@ -18,6 +18,7 @@
 #include "platform/messages.h"
 #include "platform/log.h"
 #include "platform/stop_signal.h"
+#include "platform/stutter.h"
 #include "race/riders.h"
 #include "render/ground.h"
 #include "render/hud.h"
@@ -123,9 +124,13 @@ void orbit_by_controls(orbit_camera& o, const float* v)
     o.height += v[int(control::shift)] * float(tic_seconds);
 }
 
+void aim_track_camera(game& g, const float* v);
+void fly_free_camera(game& g, const float* v);
+
 // Mode 4: the dab's rise toggles the automatic camera choice; while it is on
 // a track camera follows the gate the watched rider heads for, when the
-// cameras file gives that gate one.
+// cameras file gives that gate one. Then the camera in use is aimed for the
+// tic, and the free camera flies along its view.
 void track_cameras_by_controls(game& g, const float* v)
 {
     float dab = v[int(control::dab)];
@@ -133,17 +138,64 @@ void track_cameras_by_controls(game& g, const float* v)
         g.auto_camera = !g.auto_camera;
     g.last_dab = dab;
     g.camera_cut = false;
-    if (!g.auto_camera || g.track_camera < 0 || !g.loaded || !g.race || g.watched_slot >= slot_count)
+    if (!g.loaded)
         return;
     const timing_gates& t = g.loaded->timing;
-    if (t.gates.count == 0 || t.first_lap.count == 0 || t.normal_lap.count == 0)
-        return;
-    int gate = timing_entry_gate(t, g.race->riders[g.watched_slot].position);
-    int camera = gate < camera_gate_limit ? g.loaded->cameras.gate_camera[gate] : -1;
-    if (camera >= 0 && camera != g.track_camera) {
-        g.track_camera = camera;
-        g.camera_cut = true;
+    bool gated = t.gates.count > 0 && t.first_lap.count > 0 && t.normal_lap.count > 0;
+    if (g.auto_camera && g.track_camera >= 0 && g.race && g.watched_slot < slot_count && gated) {
+        int gate = timing_entry_gate(t, g.race->riders[g.watched_slot].position);
+        int camera = gate < camera_gate_limit ? g.loaded->cameras.gate_camera[gate] : -1;
+        if (camera >= 0 && camera != g.track_camera && size_t(camera) < g.loaded->cameras.list.count) {
+            g.track_camera = camera;
+            g.camera_cut = true;
+        }
     }
+    if (!g.loaded->loaded)
+        return;
+    aim_track_camera(g, v);
+    fly_free_camera(g, v);
+}
+
+// The camera in use, at the watched bike's frame while the automatic choice
+// is on (a paused bike stands still for it), by steer and shift otherwise.
+void aim_track_camera(game& g, const float* v)
+{
+    float target[3] = {}, velocity[3] = {};
+    const bike* watched = g.watched_slot < slot_count ? g.slots[g.watched_slot].bike : nullptr;
+    if (watched) {
+        double at[3], speed[3];
+        bike_part_position(*watched, bike_part::frame, at);
+        bike_part_velocity(*watched, bike_part::frame, speed);
+        for (int k = 0; k < 3; k++) {
+            target[k] = float(at[k]);
+            velocity[k] = g.paused ? 0 : float(speed[k]);
+        }
+    }
+    track_camera_aim(*selected_track_camera(g), v, g.auto_camera && watched, target, velocity, g.camera_cut);
+}
+
+// Throttle and front brake speed the free camera up and down its view; the
+// speed decays by itself, and the camera keeps above the ground.
+void fly_free_camera(game& g, const float* v)
+{
+    constexpr float push = 80, decay = 60, top_speed = 100; // ft/s^2, ft/s^2, ft/s
+    constexpr float least_height = 2;                       // ft above the ground
+    constexpr float h = float(tic_seconds);
+    float& speed = g.free_camera_speed;
+    if (v[int(control::throttle)] > 0.5f)
+        speed += push * h;
+    if (v[int(control::front_brake)] > 0.5f)
+        speed -= push * h;
+    speed = std::clamp(speed, -top_speed, top_speed);
+    speed = speed > 0 ? std::max(speed - decay * h, 0.0f) : std::min(speed + decay * h, 0.0f);
+    track_camera& c = g.free_camera;
+    scene_camera view;
+    track_camera_view(c, view);
+    for (int k = 0; k < 3; k++)
+        c.position[k] -= view.rotation[6 + k] * speed * h;
+    float ground = terrain_height(g.loaded->ground, c.position[0], c.position[2]);
+    c.position[1] = std::max(c.position[1], ground + least_height);
+    c.fov = float(g.config.fov.value);
 }
 
 void hand_controls_to_watched(game& g)
@@ -193,20 +245,64 @@ void record_frame_time(tic_clock& c, double dt)
         (void)table_push(c.frame_times, float(dt)); // a full memory only shortens the frame-time file
 }
 
+// Who the scene draws: every slot's bike; online while only watching, the
+// other local-mode slots are not; a replayed bike whose history holds no
+// snapshots near the race tic is not either.
+void fill_riders(const game& g, scene_riders& r)
+{
+    r.reference = -1;
+    for (int s = 0; s < slot_count; s++) {
+        const rider_slot& slot = g.slots[s];
+        r.bikes[s] = slot.bike;
+        r.replayed[s] = slot.mode == slot_mode::replayed;
+        bool hidden = !slot.bike;
+        if (g.online && g.spectating && slot.mode == slot_mode::local && s != g.watched_slot)
+            hidden = true;
+        if (slot.bike && slot.mode == slot_mode::replayed && g.history) {
+            const state_history& h = g.history->slot[s];
+            int older, newer;
+            constexpr int32_t stale = 128; // tics
+            if (!history_bracket(h, g.race_tic, older, newer) || h.tic[older] > g.race_tic + stale ||
+                h.tic[newer] < g.race_tic - stale)
+                hidden = true;
+        }
+        r.hidden[s] = hidden;
+        if (!g.online && r.reference < 0 && slot.bike && slot.mode == slot_mode::local)
+            r.reference = s;
+    }
+}
+
 void draw_frame(game& g, int width, int height)
 {
     g.window_width = width;
     g.window_height = height;
+    // The camera is placed without a GL too: the sound hears from it.
+    scene_camera camera;
+    g.camera_drawn = view_camera(g, camera);
+    if (g.camera_drawn)
+        g.camera = camera;
     if (!g.gl)
         return;
-    texture_update_animations(g.race_tic);
     screens_set_view(g, width, height);
-    scene_camera camera;
-    if (view_camera(g, camera)) {
+    if (g.camera_drawn) {
+        static scene_riders riders;
+        fill_riders(g, riders);
+        scene_world w;
+        w.riders = &riders;
+        w.race = g.race;
+        w.world = g.world;
+        w.race_tic = g.race_tic;
+        w.options.fugly = g.settings.fugly;
+        w.options.lens_flare = g.config.lens_flare.index == 1;
+        w.options.hide_rider = g.config.hide_rider.index == 1;
+        w.options.ghost_fade_distance = float(g.config.ghost_fade_distance.value);
+        w.options.billboard_lookahead = g.config.billboard_optimize_lookahead;
+        w.checkpoint = stutter_checkpoint;
         game_roost_billboards(g);
-        scene_draw(*g.loaded, camera, width, height);
+        scene_draw(*g.loaded, camera, width, height, w);
         screens_set_view(g, width, height); // the HUD's extents, whatever the camera's field of view
     } else {
+        texture_update_animations(g.race_tic);
         ksglClear(gl_color_buffer_bit | gl_depth_buffer_bit);
     }
     if (g.settings.debug_ground_textures && g.has_track && g.loaded)
@@ -287,13 +383,18 @@ int main_loop_tics(game& g, double dt, int64_t now_us)
         // tics lie one tic apart before it.
         int64_t deadline = now_us - llround((c.target_time - c.simulated_time) * 1e6);
         input_event e;
-        while (host_event_next_until(*g.h, deadline, e))
+        while (host_event_next_until(*g.h, deadline, e)) {
+            stutter_checkpoint("getmessage");
             handle_event(g, e);
+        }
+        stutter_checkpoint("processmessage");
         controls_read_axes(g.controls);
         controls_build(g.controls, g.control_vector);
         hand_controls_to_watched(g);
+        stutter_checkpoint("action");
         if (!g.paused && g.view != view_mode::no_track)
             g.tic_step(g);
+        stutter_checkpoint("tic");
         game_sound_tic(g);
         tics++;
     }
@@ -306,8 +407,6 @@ bool main_loop_frame(game& g)
         return false;
     host& h = *g.h;
     g.view = view_mode_settle(g);
-    if (g.has_track && g.loaded && g.race && g.world)
-        flaggers_update(*g.loaded, *g.race, *g.world);
 
     int width, height;
     if (h.ops->window_begin_frame(h, width, height)) {
@@ -318,6 +417,7 @@ bool main_loop_frame(game& g)
             screenshot_save(g, width, height);
         g.screenshot_requested = false;
     }
+    stutter_checkpoint("draw");
     // The queue runs before the swap, so that everything drawn is in the frame.
     if (g.gl && g.settings.glfinish)
         ksglFinish();
@@ -325,8 +425,10 @@ bool main_loop_frame(game& g)
         ksglFlush();
     if (!h.ops->window_swap(h))
         return false;
+    stutter_checkpoint("flip");
     g.frames++;
     game_sound_frame(g);
+    stutter_checkpoint("sound");
 
     double dt = main_loop_wait(g);
     record_frame_time(g.clock, dt);
@@ -346,6 +448,7 @@ bool main_loop_frame(game& g)
     }
     game_erosion_frame(g);
     ground_work(g);
+    stutter_checkpoint("update");
     messages_tick(g.clock.run_clock);
 
     if (g.settings.quit_after > 0 && g.clock.loop_time + 1e-9 >= g.settings.quit_after)

@@ -15,22 +15,6 @@ namespace {
 
 constexpr int32_t heard_reach = 128; // tics: a replayed rider is heard near its recorded states
 
-void sub(const double* a, const double* b, double* out)
-{
-    for (int k = 0; k < 3; k++)
-        out[k] = a[k] - b[k];
-}
-
-// The horizontal unit vector across a direction, to its right (y up).
-void right_of(const double* direction, double* out)
-{
-    double x = -direction[2], z = direction[0];
-    double n = std::sqrt(x * x + z * z);
-    out[0] = n > 1e-9 ? x / n : 1;
-    out[1] = 0;
-    out[2] = n > 1e-9 ? z / n : 0;
-}
-
 // A replayed rider is heard while its history holds a state within a second
 // on either side of the tic it is posed for.
 bool history_heard(const state_history& h, int32_t tic)
@@ -155,38 +139,19 @@ bool game_sound_silent(const game& g, int slot)
 sound_listener game_listener(const game& g)
 {
     sound_listener l;
-    const bike* b = g.watched_slot < slot_count ? g.slots[g.watched_slot].bike : nullptr;
-    if (g.view == view_mode::track_cameras && g.loaded && g.track_camera >= 0 &&
-        size_t(g.track_camera) < g.loaded->cameras.list.count) {
-        const track_camera& c = g.loaded->cameras.list[size_t(g.track_camera)];
-        for (int k = 0; k < 3; k++)
-            l.position[k] = c.position[k];
-        if (b) {
-            double at[3], look[3];
-            bike_part_position(*b, bike_part::frame, at);
-            sub(at, l.position, look);
-            right_of(look, l.right);
+    // The camera of the view drawn last: its place, its right and its motion.
+    if (g.camera_drawn && g.has_track) {
+        for (int k = 0; k < 3; k++) {
+            l.position[k] = g.camera.position[k];
+            l.right[k] = g.camera.rotation[k];
+            l.velocity[k] = g.camera.velocity[k];
         }
         return l;
     }
+    const bike* b = g.watched_slot < slot_count ? g.slots[g.watched_slot].bike : nullptr;
     if (!b)
         return l;
-    if (g.view != view_mode::orbit)
-        return engine_listener_at_rider(*b);
-    double frame[3], forward[3];
-    bike_part_position(*b, bike_part::frame, frame);
-    bike_part_velocity(*b, bike_part::frame, l.velocity);
-    bike_part_axis(*b, bike_part::frame, 2, forward);
-    for (double& v : forward)
-        v = -v; // a bike faces its frame's -z
-    right_of(forward, l.right);
-    // Behind the bike and above it, as the orbit camera stands while riding.
-    double behind = g.config.third_person_distance.value, up = g.config.third_person_height.value;
-    double flat = std::sqrt(forward[0] * forward[0] + forward[2] * forward[2]);
-    for (int k = 0; k < 3; k += 2)
-        l.position[k] = frame[k] - (flat > 1e-9 ? forward[k] / flat : 0) * behind;
-    l.position[1] = frame[1] + up;
-    return l;
+    return engine_listener_at_rider(*b);
 }
 
 void game_sound_frame(game& g)

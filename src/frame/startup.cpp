@@ -31,6 +31,7 @@
 #include "render/bike_drawing.h"
 #include "render/ground.h"
 #include "render/ksgl.h"
+#include "render/labels.h"
 #include "render/model.h"
 #include "render/texture.h"
 
@@ -145,6 +146,7 @@ int shutdown(game& g, shutdown_from from)
             physics_world_destroy(*g.world);
         g.world = nullptr;
         log_printf("Freeing memory (1)\n");
+        labels_clear();
         log_printf("Closing input devices\n");
         game_menus_stop(g);
         axis_close(g.cursor_x);

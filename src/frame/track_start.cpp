@@ -21,6 +21,7 @@
 #include "render/bike_drawing.h"
 #include "render/ground.h"
 #include "render/model.h"
+#include "render/scene.h"
 #include "render/texture.h"
 
 namespace {
@@ -201,6 +202,7 @@ bool game_load_race(game& g, const char* name, const track_load_request& rules, 
         build_drawings(g);
         if (g.loaded->map[0])
             (void)texture_load(g.loaded->map); // the HUD's map, counted with the track's textures
+        scene_track_art_load(*g.loaded);
         // What the new track did not ask for goes.
         if (fresh) {
             texture_cleanup(false);
@@ -226,8 +228,10 @@ void game_unload_track(game& g)
 {
     game_series_leave(g);
     game_end_demos(g);
-    if (g.gl)
+    if (g.gl) {
         bike_drawings_release_all();
+        scene_track_art_forget();
+    }
     game_sound_release_all(g);
     for (rider_slot& s : g.slots) {
         if (s.bike)

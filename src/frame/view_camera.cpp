@@ -4,13 +4,15 @@
 #include <cmath>
 
 #include "bike/bike.h"
+#include "frame/version.h"
+#include "platform/log.h"
+#include "render/cameras.h"
 #include "render/ground.h"
 
 namespace {
 
 constexpr float pi = 3.14159265358979f;
 constexpr float least_height = 5;        // ft above the ground under an orbit camera
-constexpr float track_camera_reach = 100; // ft ahead of a track camera with nothing to watch
 
 void body_point(const bike& b, bike_part part, const float local[3], float out[3])
 {
@@ -22,65 +24,84 @@ void body_point(const bike& b, bike_part part, const float local[3], float out[3
         out[i] = float(at[i] + axis[0][i] * local[0] + axis[1][i] * local[1] + axis[2][i] * local[2]);
 }
 
-// The rider's eyes on the rider body, its axes pitched by the configured angle.
-void rider_camera(const game& g, const bike& b, scene_camera& c)
+// The rider's eyes on the rider body, lagging its pitch by the gimbal.
+void rider_camera(game& g, const bike& b, scene_camera& c)
 {
-    float h = float(g.config.first_person_height.value);
-    const float eye[3] = {0, 0.558383f * h + 0.5f, -0.79336953f * h - 0.4f};
-    body_point(b, bike_part::rider, eye, c.position);
-    double axis[3][3];
+    double at[3], axes[3][3];
+    bike_part_position(b, bike_part::rider, at);
     for (int k = 0; k < 3; k++)
-        bike_part_axis(b, bike_part::rider, k, axis[k]);
-    float a = float(g.config.first_person_angle.value) * pi / 180, ca = std::cos(a), sa = std::sin(a);
-    for (int i = 0; i < 3; i++) {
-        c.rotation[i] = float(axis[0][i]);
-        c.rotation[3 + i] = float(ca * axis[1][i] - sa * axis[2][i]);
-        c.rotation[6 + i] = float(sa * axis[1][i] + ca * axis[2][i]);
+        bike_part_axis(b, bike_part::rider, k, axes[k]);
+    rider_camera_settings s;
+    s.height = float(g.config.first_person_height.value);
+    s.gimbal = float(g.config.first_person_gimbal.value);
+    s.angle_degrees = float(g.config.first_person_angle.value);
+    double time = g.race_tic * tic_seconds;
+    rider_camera_build(at, axes, s, time, g.gimbal, c);
+    if (g.settings.print_orientation) {
+        // Before the view is pitched by the configured angle: the body's
+        // z axis as the gimbal left it.
+        const float* x = c.rotation;
+        float a = s.angle_degrees * pi / 180, ca = std::cos(a), sa = std::sin(a);
+        float z[3];
+        for (int k = 0; k < 3; k++)
+            z[k] = -sa * c.rotation[3 + k] + ca * c.rotation[6 + k];
+        log_printf("t=%f p0=%f p1=%f p2=%f x0=%f x1=%f x2=%f z0=%f z1=%f z2=%f\n", time, c.position[0], c.position[1],
+                   c.position[2], x[0], x[1], x[2], z[0], z[1], z[2]);
     }
+    bike_part_velocity(b, bike_part::rider, c.velocity);
     c.rider_slot = b.slot;
 }
 
-// Behind the bike while it is ridden (along its heading, turned towards its
-// travel as it speeds up), else where the orbit controls put it; never
-// less than 5 ft above the ground.
+// Where the orbit controls put the camera, never less than 5 ft above the
+// ground; while the bike is ridden, behind it as chase_camera_place says.
 void orbit_camera_of(const game& g, const bike& b, bool ridden, scene_camera& c)
 {
+    if (ridden) {
+        chase_camera_place(b, g.settings.chase_center, float(g.config.third_person_distance.value),
+                           float(g.config.third_person_height.value), g.config.rigid_camera.index == 1,
+                           g.loaded->ground, c);
+        return;
+    }
     float centre[3];
     body_point(b, bike_part::frame, g.settings.chase_center, centre);
     float from[3];
-    if (ridden) {
-        // The frame faces along minus its z axis.
-        double backward[3], velocity[3];
-        bike_part_axis(b, bike_part::frame, 2, backward);
-        bike_part_velocity(b, bike_part::frame, velocity);
-        float dx = float(-backward[0]), dz = float(-backward[2]);
-        float speed = std::sqrt(float(velocity[0] * velocity[0] + velocity[2] * velocity[2]));
-        if (g.config.rigid_camera.index != 1 && speed > 0) {
-            float k = speed >= 30 ? 1 : std::clamp((speed - 10) * 0.05f, 0.0f, 1.0f);
-            dx += (float(velocity[0]) / speed - dx) * k;
-            dz += (float(velocity[2]) / speed - dz) * k;
-        }
-        float length = std::sqrt(dx * dx + dz * dz);
-        if (length > 0) {
-            dx /= length;
-            dz /= length;
-        }
-        float distance = float(g.config.third_person_distance.value);
-        from[0] = centre[0] - dx * distance;
-        from[1] = centre[1] + float(g.config.third_person_height.value);
-        from[2] = centre[2] - dz * distance;
-    } else {
-        from[0] = centre[0] + std::sin(g.orbit.yaw) * g.orbit.distance;
-        from[1] = centre[1] + g.orbit.height;
-        from[2] = centre[2] + std::cos(g.orbit.yaw) * g.orbit.distance;
-    }
+    from[0] = centre[0] + std::sin(g.orbit.yaw) * g.orbit.distance;
+    from[1] = centre[1] + g.orbit.height;
+    from[2] = centre[2] + std::cos(g.orbit.yaw) * g.orbit.distance;
     from[1] = std::max(from[1], terrain_height(g.loaded->ground, from[0], from[2]) + least_height);
     scene_camera_look_at(c, from, centre);
 }
 
 } // namespace
 
-bool view_camera(const game& g, scene_camera& c)
+void chase_camera_place(const bike& b, const float centre_on_frame[3], float distance, float height, bool rigid,
+                        const terrain& ground, scene_camera& c)
+{
+    float centre[3];
+    body_point(b, bike_part::frame, centre_on_frame, centre);
+    // The frame faces along minus its z axis; unless rigid, the camera turns
+    // towards the bike's travel from 10 ft/s on, wholly from 30 ft/s.
+    double backward[3], velocity[3];
+    bike_part_axis(b, bike_part::frame, 2, backward);
+    bike_part_velocity(b, bike_part::frame, velocity);
+    float dx = float(-backward[0]), dz = float(-backward[2]);
+    float speed = std::sqrt(float(velocity[0] * velocity[0] + velocity[2] * velocity[2]));
+    if (!rigid && speed > 0) {
+        float k = speed >= 30 ? 1 : std::clamp((speed - 10) * 0.05f, 0.0f, 1.0f);
+        dx += (float(velocity[0]) / speed - dx) * k;
+        dz += (float(velocity[2]) / speed - dz) * k;
+    }
+    float length = std::sqrt(dx * dx + dz * dz);
+    if (length > 0) {
+        dx /= length;
+        dz /= length;
+    }
+    float from[3] = {centre[0] - dx * distance, centre[1] + height, centre[2] - dz * distance};
+    from[1] = std::max(from[1], terrain_height(ground, from[0], from[2]) + least_height);
+    scene_camera_look_at(c, from, centre);
+}
+
+bool view_camera(game& g, scene_camera& c)
 {
     if (!g.has_track || !g.loaded || !g.loaded->loaded || g.view == view_mode::no_track)
         return false;
@@ -99,35 +120,22 @@ bool view_camera(const game& g, scene_camera& c)
         if (!watched)
             return false;
         orbit_camera_of(g, *watched, ridden, c);
+        bike_part_velocity(*watched, bike_part::frame, c.velocity);
         return true;
     case view_mode::track_cameras:
     case view_mode::no_track:
         break;
     }
-    const table<track_camera>& cameras = g.loaded->cameras.list;
-    if (g.track_camera < 0 || size_t(g.track_camera) >= cameras.count) {
-        // The free camera: as the orbit camera sees the watched bike.
-        if (!watched)
-            return false;
-        orbit_camera_of(g, *watched, false, c);
-        return true;
-    }
-    const track_camera& tc = cameras[size_t(g.track_camera)];
-    c.fov = tc.fov;
-    float target[3];
-    if (watched) {
-        double at[3];
-        bike_part_position(*watched, bike_part::frame, at);
-        for (int k = 0; k < 3; k++)
-            target[k] = float(at[k]);
-    } else {
-        float cp = std::cos(tc.pitch);
-        target[0] = tc.position[0] + cp * std::sin(tc.yaw) * track_camera_reach;
-        target[1] = tc.position[1] + std::sin(tc.pitch) * track_camera_reach;
-        target[2] = tc.position[2] + cp * std::cos(tc.yaw) * track_camera_reach;
-    }
-    scene_camera_look_at(c, tc.position, target);
+    track_camera_view(*selected_track_camera(g), c);
     return true;
+}
+
+track_camera* selected_track_camera(game& g)
+{
+    table<track_camera>& cameras = g.loaded->cameras.list;
+    if (g.track_camera < 0 || size_t(g.track_camera) >= cameras.count)
+        return &g.free_camera;
+    return &cameras[size_t(g.track_camera)];
 }
 
 void ground_settings_take(const config_settings& c, const frame_settings& s, ground_settings& out)

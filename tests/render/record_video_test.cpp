@@ -204,4 +204,41 @@ TEST_F(kessrun_gl, a_keys_script_records_the_menu_then_the_race_from_the_gate)
     EXPECT_NE(frames[80].compare(160 * 60 * 3, 160 * 3, frames[30], 160 * 60 * 3, 160 * 3), 0);
 }
 
+// The ride as the game starts it without a menu: two seconds at 30 frames a
+// second through the rider's eyes. The last frame has the stock sky above
+// (not the plain clear colour), textured ground below and the bike's blue
+// at the bottom of the view.
+TEST_F(kessrun_gl, a_scripted_ride_shows_sky_ground_and_bike)
+{
+    write_file_text(home / "Kessrun/config", "video_mode=Windowed\n");
+    process_result r = run({"--nosound", "--width", "160", "--height", "120", "--track", "tracks/copper_ridge",
+                            "--no-menu", "--lock-fps", "30", "--quit-after", "2", "--record-video"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const size_t frame = std::string("P6\n160 120\n255\n").size() + 160 * 120 * 3;
+    EXPECT_EQ(r.out.size(), 60 * frame);
+    ppm_frame last = last_frame(r.out);
+    ASSERT_EQ(last.rgb.size(), size_t(160 * 120 * 3));
+    auto at = [&](int x, int y) { return reinterpret_cast<const uint8_t*>(last.rgb.data()) + (y * 160 + x) * 3; };
+    int sky = 0, clear = 0;
+    for (int x = 0; x < 160; x++) {
+        const uint8_t* p = at(x, 25);
+        sky += p[2] > 150 && p[2] > p[0] + 30;
+        clear += p[0] == 50 && p[1] == 153 && p[2] == 204;
+    }
+    EXPECT_GT(sky, 120);
+    EXPECT_EQ(clear, 0);
+    int lowest = 255, highest = 0, blue = 0;
+    for (int y = 70; y < 120; y++)
+        for (int x = 0; x < 160; x++) {
+            const uint8_t* p = at(x, y);
+            if (x < 40 || x >= 120) {
+                lowest = std::min(lowest, int(p[0]));
+                highest = std::max(highest, int(p[0]));
+            }
+            blue += p[2] > p[0] + 60 && p[2] > p[1] + 30;
+        }
+    EXPECT_GT(highest - lowest, 40) << "textured ground";
+    EXPECT_GT(blue, 100) << "the bike's blue";
+}
+
 } // namespace

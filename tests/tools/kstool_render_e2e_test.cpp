@@ -60,7 +60,10 @@ double matching(const picture& a, const picture& b)
     return double(same) / (a.w * a.h);
 }
 
+// The plain clear colour of --fugly.
 bool sky(const uint8_t* p) { return p[0] == 50 && p[1] == 153 && p[2] == 204; }
+// A stock sky box: blue above the horizon, never the clear colour.
+bool sky_box(const uint8_t* p) { return !sky(p) && p[2] > 150 && p[2] > p[0] + 30; }
 
 struct kstool_render : ::testing::Test {
     temp_folder game, home, out;
@@ -78,8 +81,9 @@ struct kstool_render : ::testing::Test {
     }
     std::vector<std::string> sized(const std::string& file, const std::string& frames)
     {
+        // The fixture has no sky pictures: the plain sky colour.
         return {ground_fixture_track, "--out", out / file, "--width", std::to_string(width), "--height",
-                std::to_string(height), "--frames", frames};
+                std::to_string(height), "--frames", frames, "--fugly"};
     }
     static std::vector<std::string> with(std::vector<std::string> a, const std::vector<std::string>& more)
     {
@@ -173,18 +177,64 @@ TEST(kstool_render_stock, every_stock_track_shows_textured_ground_under_the_sky)
         ASSERT_EQ(r.exit_code, 0) << track << ": " << r.err;
         picture p = read_picture(file);
         ASSERT_EQ(p.w, 160) << track;
-        EXPECT_TRUE(sky(p.at(80, 2))) << track;
+        EXPECT_TRUE(sky_box(p.at(80, 2))) << track;
         // The lower third is ground of more than one colour.
         int lowest = 255, highest = 0;
         for (int y = 80; y < 120; y++)
             for (int x = 0; x < 160; x++) {
                 const uint8_t* px = p.at(x, y);
-                EXPECT_FALSE(sky(px)) << track << " " << x << "," << y;
+                EXPECT_FALSE(sky_box(px)) << track << " " << x << "," << y;
                 lowest = std::min(lowest, int(px[0]));
                 highest = std::max(highest, int(px[0]));
             }
         EXPECT_GT(highest - lowest, 40) << track;
     }
+}
+
+// A bike on the gate: the chase view differs from the same view without it
+// round the bike, and each of a track's cameras finds it.
+TEST(kstool_render_stock, the_bike_camera_views_show_the_bike)
+{
+    temp_folder home, out;
+    write_file_text(home / "Kessrun/config", "ground_texture_dim_new=128x128\nlens_flare=No\n");
+    auto render = [&](const char* track, std::vector<std::string> extra) {
+        std::string file = out / "view.png";
+        std::vector<std::string> args = {game_program("kstool"), "render", track, "--out", file, "--width", "160",
+                                         "--height", "120", "--frames", "1"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        process_result r = run_process(args, {"XDG_DATA_HOME=" + home.path, "SDL_VIDEODRIVER=offscreen"});
+        EXPECT_EQ(r.exit_code, 0) << track << ": " << r.err;
+        return read_picture(file);
+    };
+    auto differing = [](const picture& a, const picture& b, int x0, int y0, int x1, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; y++)
+            for (int x = x0; x < x1; x++) {
+                const uint8_t *p = a.at(x, y), *q = b.at(x, y);
+                n += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 60;
+            }
+        return n;
+    };
+    struct row {
+        const char* track;
+        int cameras;
+    } rows[] = {{"tracks/practice", 0}, {"tracks/copper_ridge", 6}, {"tracks/harbor_arena", 2}};
+    for (const row& r : rows) {
+        picture with_bike = render(r.track, {"--chase"}), without = render(r.track, {"--chase", "--bikes", "0"});
+        ASSERT_EQ(with_bike.w, 160) << r.track;
+        EXPECT_GT(differing(with_bike, without, 50, 30, 110, 110), 300) << r.track;
+        EXPECT_EQ(differing(with_bike, without, 0, 0, 30, 30), 0) << r.track << ": only round the bike";
+        for (int c = 1; c <= r.cameras; c++) {
+            std::string n = std::to_string(c);
+            picture seen = render(r.track, {"--camera", n}), empty = render(r.track, {"--camera", n, "--bikes", "0"});
+            EXPECT_GT(differing(seen, empty, 0, 0, 160, 120), 4) << r.track << " camera " << n;
+        }
+    }
+    process_result bad = run_process({game_program("kstool"), "render", "tracks/practice", "--out", out / "x.png",
+                                      "--camera", "1"},
+                                     {"XDG_DATA_HOME=" + home.path, "SDL_VIDEODRIVER=offscreen"});
+    EXPECT_EQ(bad.exit_code, 1);
+    EXPECT_NE(bad.err.find("the track has 0 cameras"), std::string::npos) << bad.err;
 }
 
 } // namespace

@@ -16,13 +16,16 @@ int run(int argc, char** argv);
 
 constexpr int largest_side = 8192;
 constexpr int most_frames = 100000;
+constexpr int most_bikes = 160;
+constexpr int most_cameras = 100000;
 
 } // namespace
 
 const kstool_command kstool_render = {
     "render",
     "kstool render TRACK --out FILE.png [--width W --height H] [--at X,Y,Z --look X,Y,Z] [--fov DEG]\n"
-    "                    [--frames N] [--path X0,Z0:X1,Z1] [--wireframe]",
+    "                    [--frames N] [--path X0,Z0:X1,Z1] [--wireframe]\n"
+    "                    [--chase | --camera N | --rider] [--bikes N] [--hud] [--fugly]",
     "Draws N frames (default 30) of TRACK as the game draws it, on an offscreen\n"
     "OpenGL context of W x H pixels (default 640 x 480), and writes the last frame\n"
     "as a PNG. The camera stands at --at looking at --look (default: 20 ft above\n"
@@ -30,7 +33,14 @@ const kstool_command kstool_render = {
     "--path flies it from (X0, Z0) to (X1, Z1) over the frames at the same height\n"
     "above the ground (20 ft, or --at's), looking 100 ft ahead along the path.\n"
     "--fov sets the field of view (default the configured one); --wireframe draws\n"
-    "the ground's mesh over it. The player's configuration sets the detail. Prints\n"
+    "the ground's mesh over it. --bikes puts N bikes on the starting gate (default\n"
+    "1 when a bike's camera is asked for, else 0), settled on their springs;\n"
+    "--chase looks from behind and above the first start position as the orbit\n"
+    "camera follows a rider there, --rider through the first bike's rider's\n"
+    "eyes, --camera N from track camera N (1 the first of the track's cameras\n"
+    "file) aimed at the first bike; --hud draws the HUD of the view over the scene;\n"
+    "--fugly clears to the plain sky colour instead of drawing the sky box.\n"
+    "The player's configuration sets the detail and the cameras. Prints\n"
     "  render TRACK WxH frames N ground_triangles G model_triangles M ms_per_frame X\n"
     "with the triangle counts of the last frame.\n",
     run,
@@ -78,8 +88,14 @@ int run(int argc, char** argv)
         const char* a = argv[i];
         bool value = i + 1 < argc;
         const char* v = value ? argv[i + 1] : "";
-        if (strcmp(a, "--wireframe") == 0) {
-            plan.wireframe = true;
+        bool* flag = strcmp(a, "--wireframe") == 0 ? &plan.wireframe
+                     : strcmp(a, "--chase") == 0   ? &plan.chase
+                     : strcmp(a, "--rider") == 0   ? &plan.rider
+                     : strcmp(a, "--hud") == 0     ? &plan.hud
+                     : strcmp(a, "--fugly") == 0   ? &plan.fugly
+                                                   : nullptr;
+        if (flag) {
+            *flag = true;
             continue;
         }
         if (a[0] == '-' && a[1] == '-' && !value)
@@ -101,6 +117,10 @@ int run(int argc, char** argv)
             ok = plan.has_look = parse_floats(v, plan.look, 3, ',');
         else if (strcmp(a, "--path") == 0)
             ok = plan.has_path = parse_floats(v, plan.path, 4, ',');
+        else if (strcmp(a, "--bikes") == 0)
+            ok = parse_int(v, 0, most_bikes, plan.bikes);
+        else if (strcmp(a, "--camera") == 0)
+            ok = parse_int(v, 1, most_cameras, plan.camera);
         else if (a[0] == '-' && a[1] == '-')
             return kstool_fail(kstool_render, "unknown option '%s'", a);
         else if (name)
@@ -115,6 +135,8 @@ int run(int argc, char** argv)
     }
     if (!name)
         return kstool_fail(kstool_render, "no track given");
+    if (int(plan.chase) + int(plan.rider) + int(plan.camera > 0) > 1)
+        return kstool_fail(kstool_render, "one of --chase, --camera and --rider only");
     if (!out || !out[0])
         return kstool_fail(kstool_render, "no --out FILE.png given");
     if (!kstool_content_name(name, folder, sizeof folder) || folder[0] != '@')

@@ -15,6 +15,8 @@
 #include "content/scramble.h"
 #include "platform/alloc.h"
 #include "stock/stock_internal.h"
+#include "stock/stock_scenery.h"
+#include "stock/stock_track_objects.h"
 
 namespace {
 
@@ -46,6 +48,9 @@ const stock_item fixed_items[] = {
     {"tracks/practice/timing_gates", stock_make_practice_timing, nullptr, false, false},
     {"series/ridge_country.series", stock_make_outdoor_series, nullptr, false, false},
     {"series/harbor_supercross.series", stock_make_stadium_series, nullptr, false, false},
+    {"tracks/practice/lighting", stock_make_practice_lighting, nullptr, false, false},
+    {"tracks/practice/flaggers", stock_make_practice_flaggers, nullptr, false, false},
+    {"tracks/practice/billboards", stock_make_practice_billboards, nullptr, false, false},
     {"tracks/practice/lines_novice", stock_make_practice_lines_novice, nullptr, false, false},
     {"tracks/practice/lines_amateur", stock_make_practice_lines_amateur, nullptr, false, false},
     {"tracks/practice/lines_expert", stock_make_practice_lines_expert, nullptr, false, false},
@@ -66,6 +71,9 @@ const stock_item fixed_items[] = {
     {"tracks/copper_ridge/desc", stock_make_ridge_desc, nullptr, false, false},
     {"tracks/copper_ridge/lighting", stock_make_ridge_lighting, nullptr, false, false},
     {"tracks/copper_ridge/cameras", stock_make_ridge_cameras, nullptr, false, false},
+    {"tracks/copper_ridge/flaggers", stock_make_ridge_flaggers, nullptr, false, false},
+    {"tracks/copper_ridge/billboards", stock_make_ridge_billboards, nullptr, false, false},
+    {"tracks/copper_ridge/statues", stock_make_ridge_statues, nullptr, false, false},
     {"tracks/copper_ridge/lines_novice", stock_make_ridge_lines_novice, nullptr, true, false},
     {"tracks/copper_ridge/lines_amateur", stock_make_ridge_lines_amateur, nullptr, true, false},
     {"tracks/copper_ridge/lines_expert", stock_make_ridge_lines_expert, nullptr, true, false},
@@ -77,6 +85,9 @@ const stock_item fixed_items[] = {
     {"tracks/harbor_arena/desc", stock_make_arena_desc, "arena.saf", false, false},
     {"tracks/harbor_arena/lighting", stock_make_arena_lighting, "arena.saf", false, false},
     {"tracks/harbor_arena/cameras", stock_make_arena_cameras, "arena.saf", false, false},
+    {"tracks/harbor_arena/flaggers", stock_make_arena_flaggers, "arena.saf", false, false},
+    {"tracks/harbor_arena/billboards", stock_make_arena_billboards, "arena.saf", false, false},
+    {"tracks/harbor_arena/statues", stock_make_arena_statues, "arena.saf", false, false},
     {"tracks/harbor_arena/lines_novice", stock_make_arena_lines_novice, "arena.saf", true, false},
     {"tracks/harbor_arena/lines_amateur", stock_make_arena_lines_amateur, "arena.saf", true, false},
     {"tracks/harbor_arena/lines_expert", stock_make_arena_lines_expert, "arena.saf", true, false},
@@ -96,7 +107,7 @@ const stock_item fixed_items[] = {
     {"ground/sand.png", stock_make_surface_sand, "ground.saf", false, false},
     {"roost.png", stock_make_roost, nullptr, false, false},
 };
-constexpr const char* archives[] = {"colors.saf", "arena.saf", "bikes.saf", "riders.saf", "ground.saf"};
+constexpr const char* archives[] = {"colors.saf", "arena.saf", "bikes.saf", "riders.saf", "ground.saf", "objects.saf"};
 
 // The fixed files, then the models and pictures made per part, class and
 // detail level.
@@ -107,6 +118,8 @@ const std::vector<stock_item>& stock_items()
         items.assign(std::begin(fixed_items), std::end(fixed_items));
         stock_add_model_items(items);
         stock_add_ground_items(items);
+        stock_add_scenery_items(items);
+        stock_add_track_object_items(items);
         stock_add_treadmark_items(items);
     }
     return items;

@@ -20,6 +20,9 @@
 #include "stock/stock_internal.h"
 #include "stock/stock_lines.h"
 #include "stock/stock_maps.h"
+#include "stock/stock_scenery.h"
+#include "stock/stock_tracks.h"
+#include "stock/stock_track_objects.h"
 #include "stock/track_builder.h"
 
 namespace {
@@ -436,21 +439,20 @@ bool stock_make_ridge_tileinfo(const char* path)
     return stock_write_text(path, text.c_str());
 }
 
-// A late afternoon: the sun some 30 degrees up, behind the riders on the
-// start straight, so that the jumps and hills throw long shadows ahead.
-constexpr double ridge_sun[3] = {-0.55, 0.5, 0.62};
+constexpr const double* ridge_sun = stock_ridge_sun;
 
-// A lighting file whose sun_vector line is the sun given; the rest as written.
-bool write_lighting(const char* path, const double sun[3], const char* rest)
+// A lighting file whose sun_vector line is the sun given, then the lines
+// given, then the track's sky, fog and flare.
+bool write_lighting(const char* path, const char* folder, const double sun[3], const char* rest)
 {
     char text[512];
     snprintf(text, sizeof text, "sun_vector [ %g %g %g ]\n%s", sun[0], sun[1], sun[2], rest);
-    return stock_write_text(path, text);
+    return stock_write_text(path, (text + stock_scenery_lighting(folder)).c_str());
 }
 
 bool stock_make_ridge_lighting(const char* path)
 {
-    return write_lighting(path, ridge_sun,
+    return write_lighting(path, "tracks/copper_ridge", ridge_sun,
                           "sun_color [ 1.0 0.93 0.8 ]\nambient [ 0.42 0.45 0.52 ]\nglobal_ambient [ 0.2 0.2 0.22 ]\n"
                           "far_plane 6000\n");
 }
@@ -564,13 +566,11 @@ bool stock_make_arena_tileinfo(const char* path)
     return stock_write_text(path, text.c_str());
 }
 
-// The stadium's lights stand high over the south-east stands: short
-// shadows below the walls and behind the jumps.
-constexpr double arena_sun[3] = {0.3, 1, 0.4};
+constexpr const double* arena_sun = stock_arena_sun;
 
 bool stock_make_arena_lighting(const char* path)
 {
-    return write_lighting(path, arena_sun,
+    return write_lighting(path, "tracks/harbor_arena", arena_sun,
                           "sun_color [ 0.8 0.8 0.86 ]\nambient [ 0.44 0.44 0.47 ]\nglobal_ambient [ 0.3 0.3 0.3 ]\n"
                           "far_plane 1500\n");
 }
@@ -616,6 +616,230 @@ bool stock_make_arena_cameras(const char* path)
     return stock_write_text(path, "fov 60\ngate 0 4\naddcamera 250 30 100\nfov 60\ngate 1 2 3\naddcamera 250 30 345\n");
 }
 
+// --- The tracks' objects: marshals, trees, crowds, bales, blocks, banners, walls ---
+
+// What a track file places. Positions in feet; y above the ground.
+struct placed {
+    double x, y, z;
+    double size, aspect; // sprites
+    double angle;        // statues: turned about the vertical (tilted to the ground)
+    std::string what;    // a sprite's picture, or a statue's kind ("bale")
+};
+
+// The angle that turns a statue's z axis onto (dx, dz), for directions along
+// the axes (the stock tracks' straights), exact without a maths library.
+double angle_facing(double dx, double dz)
+{
+    constexpr double half_pi = 1.5707963267948966;
+    if (dz > 0.5)
+        return 0;
+    if (dz < -0.5)
+        return 2 * half_pi;
+    return dx > 0 ? half_pi : -half_pi;
+}
+
+bool write_sprites(const char* path, const std::vector<placed>& list)
+{
+    FILE* f = fopen(path, "wb");
+    if (!f)
+        return false;
+    bool ok = true;
+    for (const placed& p : list)
+        ok = ok && fprintf(f, "[%f %f %f] %f %f %s\n", p.x, p.y, p.z, p.size, p.aspect, p.what.c_str()) > 0;
+    return (fclose(f) == 0) && ok;
+}
+
+bool write_statues(const char* path, const std::vector<placed>& list)
+{
+    FILE* f = fopen(path, "wb");
+    if (!f)
+        return false;
+    bool ok = true;
+    for (const placed& p : list) {
+        const char* k = p.what.c_str();
+        ok = ok && fprintf(f, "[%f %f %f] %f @objects/%s.jm @objects/%s.png @objects/%s.shp\n", p.x, p.y, p.z, p.angle,
+                           k, k, k) > 0;
+    }
+    return (fclose(f) == 0) && ok;
+}
+
+// A point beside the centre line: lateral feet to the rider's right.
+void beside(const path_sample& p, double lateral, double ahead, double& x, double& z)
+{
+    x = p.x + p.tx * ahead - p.tz * lateral;
+    z = p.z + p.tz * ahead + p.tx * lateral;
+}
+
+// The marshals: the start marshal in front of the gate's right end, walking
+// off to the side; the finish marshal at the last gate; a course marshal
+// beside every other gate, watching it and the gate before.
+bool write_marshals(const track_shape& s, const laid_track& laid, int starts, double start_at, double spacing,
+                    int finish_leg, const char* path)
+{
+    const path_sample* start = start_sample(laid, start_at);
+    if (!start)
+        return false;
+    FILE* f = fopen(path, "wb");
+    if (!f)
+        return false;
+    double gate_end = (starts - 1) / 2.0 * spacing;
+    double ax, az, bx, bz;
+    beside(*start, gate_end + 6, 22, ax, az);
+    beside(*start, gate_end + 26, 22, bx, bz);
+    const double size = stock_marshal_size, aspect = 0.5;
+    bool ok = fprintf(f, "[ %f 0 %f ] [ %f 0 %f ] %f %f 3\n", ax, az, bx, bz, size, aspect) > 0;
+    for (int frame = 1; ok && frame <= 5; frame++)
+        ok = fprintf(f, "@sprites/flagger-start-%d.png\n", frame) > 0;
+    std::vector<int> legs = gate_legs(laid, finish_leg);
+    const path_sample& finish = gate_sample(laid, legs.back());
+    double fx, fz;
+    beside(finish, s.width / 2 + 7, -4, fx, fz);
+    ok = ok && fprintf(f, "[ %f 0 %f ] %f %f\n", fx, fz, size, aspect) > 0;
+    for (int frame = 1; ok && frame <= 4; frame++)
+        ok = fprintf(f, "@sprites/flagger-finish-%d.png\n", frame) > 0;
+    int gates = int(legs.size());
+    for (int g = 0; ok && g + 1 < gates; g += 2) {
+        const path_sample& p = gate_sample(laid, legs[size_t(g)]);
+        double x, z;
+        beside(p, -(s.width / 2 + 7), 6, x, z);
+        ok = fprintf(f, "[ %f 0 %f ] %f %f %d %d -1 -1 @sprites/flagger-course.png @sprites/flagger-course-warning.png\n",
+                     x, z, size, aspect, g, (g + gates - 1) % gates) > 0;
+    }
+    return (fclose(f) == 0) && ok;
+}
+
+// Bales along the outside of every corner's approach, a tuff block on its
+// inside.
+void corner_guards(const track_shape& s, const laid_track& laid, std::vector<placed>& out)
+{
+    for (size_t leg = 0; leg < laid.leg_start.size(); leg++) {
+        double end = laid.leg_start[leg] + laid.leg_length[leg];
+        const path_sample* before = nullptr;
+        for (const path_sample& p : laid.path)
+            if (p.s <= end - 6)
+                before = &p;
+        const path_sample* corner = nullptr;
+        for (const path_sample& p : laid.path)
+            if (p.corner && p.leg == int(leg)) {
+                corner = &p;
+                break;
+            }
+        if (!before || !corner || laid.leg_length[leg] < 40)
+            continue;
+        double outside = corner->turn > 0 ? -1 : 1; // a right turn's outside is on the left
+        double along = angle_facing(-before->tz, before->tx);
+        for (int k = 0; k < 4; k++) {
+            double x, z;
+            beside(*before, outside * (s.width / 2 + s.shoulder * 0.5 + 3), -k * (stock_bale_length + 0.5), x, z);
+            out.push_back({x, 0, z, 0, 0, along, "bale"});
+        }
+        double x, z;
+        beside(*before, -outside * (s.width / 2 + 2), 2, x, z);
+        out.push_back({x, 0, z, 0, 0, along, "tuff"});
+    }
+}
+
+bool stock_make_ridge_flaggers(const char* path)
+{
+    const built_track& t = copper_ridge();
+    return t.ok && write_marshals(t.shape, t.laid, 40, 25, 3, ridge_finish_leg, path);
+}
+
+// Trees on the open ground well clear of the track, and spectators along the
+// start straight and the finish.
+bool stock_make_ridge_billboards(const char* path)
+{
+    const built_track& t = copper_ridge();
+    if (!t.ok)
+        return false;
+    std::vector<placed> list;
+    double extent = double((1 << (t.shape.size_shift + 1))) * t.shape.spacing;
+    const char* trees[] = {"@sprites/tree-conifer.png", "@sprites/tree-conifer-2.png", "@sprites/tree-broadleaf.png"};
+    for (int i = 0; i < 900 && list.size() < 260; i++) {
+        double x = 20 + (extent - 40) * (hash_noise(i, 1, 151) * 256 + hash_noise(i, 2, 151)) / 65536.0;
+        double z = 20 + (extent - 40) * (hash_noise(i, 3, 151) * 256 + hash_noise(i, 4, 151)) / 65536.0;
+        if (lateral_at(t.shape, t.laid, x, z) < t.shape.width / 2 + t.shape.shoulder + 40)
+            continue;
+        int kind = hash_noise(i, 5, 151) % 3;
+        double size = (kind == 2 ? 22 : 30) + hash_noise(i, 6, 151) % 14;
+        list.push_back({x, -0.5, z, size, kind == 2 ? 1.0 : 0.5, 0, trees[kind]});
+    }
+    const path_sample* start = start_sample(t.laid, 25);
+    const path_sample& finish = gate_sample(t.laid, gate_legs(t.laid, ridge_finish_leg).back());
+    for (int k = 0; start && k < 8; k++) {
+        double x, z;
+        beside(*start, -(t.shape.start_width / 2 + 16), 30 + k * 23, x, z);
+        list.push_back({x, 0, z, 6, 4, 0, k % 2 ? "@sprites/crowd.png" : "@sprites/crowd-2.png"});
+    }
+    for (int k = -3; k <= 3; k++) {
+        double x, z;
+        beside(finish, -(t.shape.width / 2 + 18), k * 23, x, z);
+        list.push_back({x, 0, z, 6, 4, 0, k % 2 ? "@sprites/crowd.png" : "@sprites/crowd-2.png"});
+    }
+    return write_sprites(path, list);
+}
+
+bool stock_make_ridge_statues(const char* path)
+{
+    const built_track& t = copper_ridge();
+    if (!t.ok)
+        return false;
+    std::vector<placed> list;
+    corner_guards(t.shape, t.laid, list);
+    // Banners beside the start straight, facing the riders' line.
+    const path_sample* start = start_sample(t.laid, 25);
+    for (int k = 0; start && k < 3; k++) {
+        double x, z;
+        beside(*start, t.shape.start_width / 2 + 6, 40 + k * 16, x, z);
+        list.push_back({x, 0, z, 0, 0, angle_facing(start->tz, -start->tx), "banner"});
+    }
+    return write_statues(path, list);
+}
+
+bool stock_make_arena_flaggers(const char* path)
+{
+    const built_track& t = harbor_arena();
+    return t.ok && write_marshals(t.shape, t.laid, 12, 10, 3, 0, path);
+}
+
+// The stands on top of the arena's walls are full.
+bool stock_make_arena_billboards(const char* path)
+{
+    std::vector<placed> list;
+    for (int k = 0; k < 18; k++) {
+        double x = floor_x0 + 20 + k * 24.5;
+        const char* picture = k % 2 ? "@sprites/crowd.png" : "@sprites/crowd-2.png";
+        list.push_back({x, 0, floor_z0 - 8, 6, 4, 0, picture});
+        list.push_back({x, 0, floor_z1 + 8, 6, 4, 0, picture});
+    }
+    for (int k = 0; k < 8; k++) {
+        double z = floor_z0 + 16 + k * 28;
+        list.push_back({floor_x0 - 8, 0, z, 6, 4, 0, "@sprites/crowd.png"});
+        list.push_back({floor_x1 + 8, 0, z, 6, 4, 0, "@sprites/crowd-2.png"});
+    }
+    return write_sprites(path, list);
+}
+
+// Concrete walls lining the foot of the stands, banners on them facing the
+// floor, and bales and blocks at the corners.
+bool stock_make_arena_statues(const char* path)
+{
+    const built_track& t = harbor_arena();
+    if (!t.ok)
+        return false;
+    std::vector<placed> list;
+    for (double x = floor_x0 + 10; x + 5 <= floor_x1; x += stock_wall_length + 1) {
+        list.push_back({x, 0, floor_z0 + 2, 0, 0, 0, "wall"});
+        list.push_back({x, 0, floor_z1 - 2, 0, 0, 0, "wall"});
+    }
+    for (int k = 0; k < 6; k++) {
+        double x = floor_x0 + 60 + k * 70;
+        list.push_back({x, 3, floor_z0 + 3.5, 0, 0, 0, "banner"});
+        list.push_back({x, 3, floor_z1 - 3.5, 0, 0, 2 * 1.5707963267948966, "banner"});
+    }
+    corner_guards(t.shape, t.laid, list);
+    return write_statues(path, list);
+}
 bool stock_make_ridge_lines_novice(const char* path) { return stock_write_lines(stock_ridge_course(), robot_skill::novice, path); }
 bool stock_make_ridge_lines_amateur(const char* path) { return stock_write_lines(stock_ridge_course(), robot_skill::amateur, path); }
 bool stock_make_ridge_lines_expert(const char* path) { return stock_write_lines(stock_ridge_course(), robot_skill::expert, path); }

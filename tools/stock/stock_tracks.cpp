@@ -11,6 +11,7 @@
 #include "stock/stock_internal.h"
 #include "stock/stock_lines.h"
 #include "stock/stock_maps.h"
+#include "stock/stock_scenery.h"
 #include "stock/track_builder.h"
 
 namespace {
@@ -223,6 +224,12 @@ bool stock_make_practice_tilemap(const char* path)
     return ok;
 }
 
+// The default light, written out with the sky, fog and flare.
+bool stock_make_practice_lighting(const char* path)
+{
+    return stock_write_text(path, ("sun_vector [ 1 1 1 ]\n" + stock_scenery_lighting("tracks/practice")).c_str());
+}
+
 bool stock_make_practice_desc(const char* path) { return stock_write_text(path, "Practice Ground\n"); }
 
 // Fade rates are per second; the reader keeps them per tic.
@@ -350,6 +357,39 @@ bool stock_make_practice_timing(const char* path)
         ok = ok && fprintf(f, "%g [%g 0 %g] [%g 0 %g]\n", g.radius, g.x, g.z, g.dx, g.dz) > 0;
     ok = ok && fputs("firstlap:\n0 1 2 3 4 5\nnormallap:\n0 1 2 3 4 5\n", f) >= 0;
     return (fclose(f) == 0) && ok;
+}
+
+// The marshals: the start marshal right of the gate, walking off east; the
+// finish marshal at the lap's last gate; a course marshal at the far gate.
+bool stock_make_practice_flaggers(const char* path)
+{
+    return stock_write_text(path, "[ 470 0 718 ] [ 492 0 718 ] 6 0.5 3\n"
+                                  "@sprites/flagger-start-1.png @sprites/flagger-start-2.png @sprites/flagger-start-3.png\n"
+                                  "@sprites/flagger-start-4.png @sprites/flagger-start-5.png\n"
+                                  "[ 322 0 792 ] 6 0.5\n"
+                                  "@sprites/flagger-finish-1.png @sprites/flagger-finish-2.png\n"
+                                  "@sprites/flagger-finish-3.png @sprites/flagger-finish-4.png\n"
+                                  "[ 696 0 790 ] 6 0.5 2 1 -1 -1 @sprites/flagger-course.png @sprites/flagger-course-warning.png\n");
+}
+
+// A belt of trees on the grass round the field.
+bool stock_make_practice_billboards(const char* path)
+{
+    std::string text;
+    const char* trees[] = {"@sprites/tree-conifer.png", "@sprites/tree-broadleaf.png", "@sprites/tree-conifer-2.png"};
+    for (int i = 0; i < 120; i++) {
+        int side = i % 4;
+        double along = 20 + (hash_noise(i, 1, 171) * 256 + hash_noise(i, 2, 171)) * 984 / 65536.0;
+        double in = 8 + hash_noise(i, 3, 171) * 40 / 255.0;
+        double x = side == 0 ? in : side == 1 ? 1024 - in : along;
+        double z = side < 2 ? along : side == 2 ? in : 1024 - in;
+        int kind = hash_noise(i, 4, 171) % 3;
+        char line[160];
+        snprintf(line, sizeof line, "[%f -0.5 %f] %f %f %s\n", x, z, (kind == 1 ? 22.0 : 28.0) + hash_noise(i, 5, 171) % 12,
+                 kind == 1 ? 1.0 : 0.5, trees[kind]);
+        text += line;
+    }
+    return stock_write_text(path, text.c_str());
 }
 
 bool stock_make_practice_lines_novice(const char* path)
@@ -492,8 +532,7 @@ const char* stock_grass_patch(int roll) { return roll < 128 ? "@decals/lush.png"
 
 namespace {
 
-// The default light of a track without a lighting file: the sun along (1, 1, 1).
-constexpr double practice_sun[3] = {0.5773502691896258, 0.5773502691896258, 0.5773502691896258};
+constexpr const double* practice_sun = stock_practice_sun;
 
 // The riders' worn line round the lap's ring of gates.
 constexpr double ring_x = loop_x, ring_z = loop_z, ring_radius = 170;

@@ -19,6 +19,16 @@ struct stock_ground {
 
 void stock_ground_free(stock_ground& g);
 
+// The suns of the stock tracks' lighting files (towards the sun). Copper
+// Ridge in the late afternoon: some 30 degrees up, behind the riders on the
+// start straight, so that the jumps and hills throw long shadows ahead. The
+// harbour's stadium lights stand high over the south-east stands: short
+// shadows below the walls and behind the jumps. The practice ground's is the
+// default light, along (1, 1, 1).
+constexpr double stock_ridge_sun[3] = {-0.55, 0.5, 0.62};
+constexpr double stock_arena_sun[3] = {0.3, 1, 0.4};
+constexpr double stock_practice_sun[3] = {0.5773502691896258, 0.5773502691896258, 0.5773502691896258};
+
 // "Practice Ground": a wide flat area with a ramp, a bowl and a steep face.
 [[nodiscard]] bool stock_practice_ground(stock_ground& g);
 
