@@ -8,6 +8,7 @@
 #include "content/content_file.h"
 #include "frame/demos.h"
 #include "frame/ground_frame.h"
+#include "frame/series_play.h"
 #include "frame/sound.h"
 #include "frame/time_trial.h"
 #include "platform/log.h"
@@ -118,6 +119,7 @@ void game_tic_step(game& g)
     g.race_tic++;
     game_demo_tic(g);
     time_trial_tic(g);
+    game_series_tic(g);
     if (g.world && hud_graph_on())
         hud_sample_suspension(*g.world, g.watched_slot);
 }

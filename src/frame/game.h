@@ -25,6 +25,7 @@ struct content_file;
 struct engine_sounds;
 struct physics_world;
 struct pilots;
+struct series_list;
 
 
 constexpr int slot_count = 160;
@@ -152,6 +153,11 @@ struct game {
     track* loaded = nullptr;        // the track record (loaded or not), from start-up to shutdown
     race_state* race = nullptr;     // its race
     pilots* robots = nullptr;       // the robot riders and the line learner, from start-up to shutdown
+    series_list* series = nullptr;  // the points series, from start-up to shutdown
+    table<const char*> series_titles; // their titles, for the menus
+    int series_active = -1;         // the series whose event is on the track, -1 none
+    int series_event = -1;          // that event
+    bool series_entered = false;    // its places are recorded (Enter Next Event, not practice)
     bool load_prepared = false;     // the next load's random numbers are drawn and its robots planned
     race_rules rules;               // of the loaded race, and of the next load
     table<track_entry> tracks;      // the track list, sorted by display name

@@ -8,6 +8,7 @@
 #include "frame/bindings.h"
 #include "frame/demos.h"
 #include "frame/new_race.h"
+#include "frame/series_play.h"
 #include "frame/startup.h"
 #include "frame/time_trial.h"
 #include "frame/track_start.h"
@@ -113,6 +114,27 @@ void start_time_trial(void* context)
 }
 
 void quit(void* context) { game_of(context).close_seen = true; }
+
+void enter_next_event(void* context, int series)
+{
+    game& g = game_of(context);
+    if (game_series_start(g, series, false))
+        close_menu(g);
+}
+
+void practice_next_event(void* context, int series)
+{
+    game& g = game_of(context);
+    if (game_series_start(g, series, true))
+        close_menu(g);
+}
+
+void reset_points(void* context, int series) { game_series_reset(game_of(context), series); }
+
+void series_footer(void* context, int series, char* out, int size)
+{
+    game_series_footer(game_of(context), series, out, size);
+}
 
 void setup_changed(void* context, setup_change what)
 {
@@ -284,6 +306,12 @@ void game_menus_start(game& g)
     mg.graphics_changed = graphics_changed;
     mg.video_mode_changed = video_mode_changed;
     mg.controls_changed = controls_changed;
+    mg.series_names = g.series_titles.items;
+    mg.series_count = int(g.series_titles.count);
+    mg.enter_next_event = enter_next_event;
+    mg.practice_next_event = practice_next_event;
+    mg.reset_points = reset_points;
+    mg.series_footer = series_footer;
     mg.read_setup = read_named_setup;
     mg.write_setup = write_named_setup;
     if (!menu_pages_build(g.menus, mg))

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "frame/menus.h"
+#include "frame/series_play.h"
 #include "frame/version.h"
 #include "platform/progress.h"
 #include "render/font.h"
@@ -54,6 +55,7 @@ void fill_input(game& g, hud_tables& t, hud_input& in)
         results_board_from_final(*g.race, g.loaded->timing, *g.world, t.results);
     in.results = &t.results;
     in.track_name = display_name(g);
+    in.event_title = game_series_event_title(g);
     in.race_duration = g.rules.race_duration;
     in.extra_laps = g.rules.extra_laps;
     in.practice = g.rules.practice;

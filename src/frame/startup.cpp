@@ -20,6 +20,7 @@
 #include "frame/menus.h"
 #include "frame/new_race.h"
 #include "frame/screens.h"
+#include "frame/series_play.h"
 #include "frame/sound.h"
 #include "frame/version.h"
 #include "platform/alloc.h"
@@ -122,6 +123,9 @@ int shutdown(game& g, shutdown_from from)
 {
     host& h = *g.h;
     if (from == shutdown_from::start) {
+        // The running series event keeps its places before the bikes go.
+        game_series_leave(g);
+        game_series_free(g);
         log_printf("Deallocating bikes\n");
         bike_drawings_release_all();
         game_sound_release_all(g);
@@ -385,6 +389,7 @@ int frame_main(int argc, const char* const* argv, host& h)
     log_printf("Binding controls\n");
     bind_configured_controls(g);
     key_script_resolve(g.script, h);
+    game_series_load(g);
     game_menus_start(g);
 
     static physics_world world; // large, and one per process

@@ -10,6 +10,7 @@
 #include "bike/world.h"
 #include "frame/demos.h"
 #include "frame/new_race.h"
+#include "frame/series_play.h"
 #include "frame/ground_frame.h"
 #include "frame/sound.h"
 #include "platform/log.h"
@@ -127,7 +128,9 @@ bool game_load_race(game& g, const char* name, const track_load_request& rules, 
 {
     if (!g.world || !g.loaded || !g.race)
         return false;
-    // The recording takes the riders' last states before their bikes go.
+    // The running series event keeps its places, the recording the riders'
+    // last states, before their bikes go.
+    game_series_leave(g);
     game_end_demos(g);
     g.trial = time_trial_state{};
     // The name may be the loaded track's own folder, which the load rewrites.
@@ -214,6 +217,8 @@ bool game_restart_race(game& g)
 {
     if (!g.has_track || !g.loaded || !g.loaded->loaded)
         return false;
+    if (g.series_active >= 0)
+        return game_series_restart(g);
     if (g.rules.from_slots)
         return game_start_race_on(g, g.loaded->folder);
     return game_load_track(g, g.loaded->folder);
@@ -221,6 +226,7 @@ bool game_restart_race(game& g)
 
 void game_unload_track(game& g)
 {
+    game_series_leave(g);
     game_end_demos(g);
     if (g.gl) {
         bike_drawings_release_all();

@@ -141,12 +141,17 @@ int race_run_once(const kstool_command& c, const race_run_options& o, race_run& 
     pilots_begin_load(p, kstool_seed(), false, 0);
     static rider_plan plans[race_rider_limit];
     int count = 0;
-    for (int k = 0; k < o.robots; k++)
-        plans[count++] = pilots_plan_robot(p, k, int(gate_setup::robot));
     run.player_slot = -1;
-    if (o.player) {
-        run.player_slot = o.robots;
-        plans[count++] = {o.robots, rider_role::local, choice_name(config.setup.bike), "1", &setup};
+    for (int gate = 0; gate < race_rider_limit; gate++) {
+        int value = o.gates ? o.gates[gate] : gate < o.robots ? int(gate_setup::robot)
+                                          : gate == o.robots ? int(gate_setup::human)
+                                                             : int(gate_setup::empty);
+        if (value == int(gate_setup::human) && o.player && run.player_slot < 0) {
+            run.player_slot = gate;
+            plans[count++] = {gate, rider_role::local, choice_name(config.setup.bike), "1", &setup};
+        } else if (value >= int(gate_setup::robot)) {
+            plans[count++] = pilots_plan_robot(p, gate, value);
+        }
     }
     track_load_request request;
     request.race_duration = int32_t(std::lround(o.minutes * 60 * 128));
@@ -172,8 +177,8 @@ int race_run_once(const kstool_command& c, const race_run_options& o, race_run& 
             if (pilots_robot(p, slot))
                 texts[slot].name = robot_rider_name;
         }
-        if (o.player)
-            texts[o.robots].name = config.setup.name.text;
+        if (run.player_slot >= 0)
+            texts[run.player_slot].name = config.setup.name.text;
         if (!ride_record_begin(recording, o.record, the_track, the_race, *the_world, texts)) {
             table_free(lines);
             return kstool_fail(c, "can't write the demo '%s'", o.record);

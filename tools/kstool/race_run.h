@@ -23,6 +23,11 @@ struct race_run_options {
     bool learn = false;
     double seconds = 1200;   // race time after which the run stops
     ground_marks_options ground; // race: --erode, --profile, --marks, --render
+    // A race set-up of 160 gates (0 empty, 1 the player, 2 ... 4 a robot,
+    // 1000 + n the robot numbered n) in place of `robots` robots in the first
+    // gates and the player after them; the player's gate stays empty
+    // without `player`.
+    const int32_t* gates = nullptr;
 };
 
 struct race_run {

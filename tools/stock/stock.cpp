@@ -46,6 +46,8 @@ const stock_item fixed_items[] = {
     {"tracks/practice/tilemap", stock_make_practice_tilemap, nullptr, false, false},
     {"tracks/practice/desc", stock_make_practice_desc, nullptr, false, false},
     {"tracks/practice/timing_gates", stock_make_practice_timing, nullptr, false, false},
+    {"series/ridge_country.series", stock_make_outdoor_series, nullptr, false, false},
+    {"series/harbor_supercross.series", stock_make_stadium_series, nullptr, false, false},
     {"tracks/practice/lighting", stock_make_practice_lighting, nullptr, false, false},
     {"tracks/practice/flaggers", stock_make_practice_flaggers, nullptr, false, false},
     {"tracks/practice/billboards", stock_make_practice_billboards, nullptr, false, false},

@@ -79,6 +79,8 @@ bool stock_make_arena_desc(const char* path);
 bool stock_make_arena_tileinfo(const char* path);
 bool stock_make_arena_lighting(const char* path);
 bool stock_make_arena_cameras(const char* path);
+bool stock_make_outdoor_series(const char* path);
+bool stock_make_stadium_series(const char* path);
 bool stock_make_ridge_flaggers(const char* path);
 bool stock_make_ridge_billboards(const char* path);
 bool stock_make_ridge_statues(const char* path);

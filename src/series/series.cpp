@@ -1,0 +1,274 @@
+#include "series/series.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+#include "content/content_file.h"
+
+namespace {
+
+// The start gates of later events, filled in this order by the riders of the
+// previous event from its last place on: every second gate for small fields,
+// from the middle outwards for larger ones.
+constexpr int small_field = 14; // robots at most for the small table
+constexpr int small_gates[] = {6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30, 32, 34};
+constexpr int large_gates[] = {10, 9, 11, 8, 12, 7, 13, 6, 14, 5, 15, 4, 16, 3, 17, 2, 18, 1, 19, 0};
+static_assert(std::size(small_gates) == small_field + 1);
+
+// Gate k of the order for a field of n robots; past the table the gates run
+// on from its end (20, 21, ...), so that no field overruns it.
+int gate_of(int n, int k)
+{
+    if (n <= small_field)
+        return small_gates[k];
+    int table = int(std::size(large_gates));
+    return k < table ? large_gates[k] : k;
+}
+
+int points_at(const int (&table)[series_points_count], int position)
+{
+    return position >= 0 && position < series_points_count ? table[position] : 0;
+}
+
+bool round_ends(const series_event& e) { return e.round_points[0] != 0; }
+
+// A line of the standings ends: the padding of its last cell goes.
+bool end_line(table<char>& out)
+{
+    while (out.count > 0 && out[out.count - 1] == ' ')
+        out.count--;
+    return table_push(out, '\n');
+}
+
+[[gnu::format(printf, 2, 3)]] bool append(table<char>& out, const char* format, ...)
+{
+    char line[1024];
+    va_list args;
+    va_start(args, format);
+    int n = vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    if (n < 0)
+        return false;
+    for (int i = 0; i < n && i < int(sizeof line) - 1; i++)
+        if (!table_push(out, line[i]))
+            return false;
+    return true;
+}
+
+// The standings file rewritten whole under a temporary name: a failure keeps
+// the last good one (and is otherwise silent).
+void write_standings(const series& s)
+{
+    char temporary[sizeof s.standings + 4];
+    snprintf(temporary, sizeof temporary, "%s.tmp", s.standings);
+    content_file* f = content_open(temporary, "wb");
+    if (!f)
+        return;
+    bool ok = true;
+    for (int e = 0; ok && e < s.completed; e++) {
+        for (int r = 0; ok && r <= s.robot_count; r++)
+            ok = content_printf(f, "%d ", s.events[size_t(e)].positions[r] + 1) >= 0;
+        ok = ok && content_printf(f, "\n") >= 0;
+    }
+    ok = content_flush(f) && ok;
+    content_close(f);
+    if (!(ok && content_rename(temporary, s.standings)))
+        content_remove(temporary);
+}
+
+// The rounds' motos: the completed events from `first` to the round's last.
+struct round_span {
+    int first, last; // event indices
+};
+
+int rounds_of(const series& s, round_span* out, int limit)
+{
+    int count = 0, first = 0;
+    for (int e = 0; e < int(s.events.count); e++)
+        if (round_ends(s.events[size_t(e)])) {
+            if (count < limit && out)
+                out[count] = {first, e};
+            count++;
+            first = e + 1;
+        }
+    return count;
+}
+
+} // namespace
+
+bool series_gate_setup(const series& s, int32_t out[series_gate_count])
+{
+    for (int g = 0; g < series_gate_count; g++)
+        out[g] = 0;
+    int n = s.robot_count;
+    if (s.completed >= int(s.events.count))
+        return false;
+    auto value = [&s, n](int rider) { return rider < n ? 1000 + s.robots[rider] : 1; };
+    if (s.completed == 0) {
+        for (int r = 0; r <= n && r < series_gate_count; r++)
+            out[r] = value(r);
+        return true;
+    }
+    // Last place first; equal places keep robot order, the human after them.
+    const series_event& before = s.events[size_t(s.completed - 1)];
+    int order[series_robot_limit + 1];
+    for (int r = 0; r <= n; r++)
+        order[r] = r;
+    auto place = [&before, n](int r) { return std::min(before.positions[r], n); };
+    std::stable_sort(order, order + n + 1, [&place](int a, int b) { return place(a) > place(b); });
+    for (int k = 0; k <= n; k++) {
+        int gate = gate_of(n, k);
+        if (gate < series_gate_count)
+            out[gate] = value(order[k]);
+    }
+    return true;
+}
+
+bool series_record_event(series& s, const series_finisher* order, int count)
+{
+    if (s.entered < 0 || s.entered != s.completed || s.completed >= int(s.events.count))
+        return false;
+    series_event& e = s.events[size_t(s.completed)];
+    int n = s.robot_count;
+    for (int r = 0; r <= n; r++)
+        e.positions[r] = n;
+    int next = 0;
+    for (int i = 0; i < count; i++) {
+        const series_finisher& f = order[i];
+        if (f.human) {
+            if (f.counts && e.positions[n] == n)
+                e.positions[n] = next++;
+            continue;
+        }
+        char number[16];
+        for (int r = 0; r < n; r++) {
+            snprintf(number, sizeof number, "%d", s.robots[r]);
+            if (f.number && strcmp(number, f.number) == 0 && e.positions[r] == n) {
+                e.positions[r] = next++;
+                break;
+            }
+        }
+    }
+    s.completed++;
+    s.entered = -1;
+    series_round_positions(s);
+    write_standings(s);
+    return true;
+}
+
+void series_reset(series& s)
+{
+    s.completed = 0;
+    s.entered = -1;
+    series_round_positions(s);
+    write_standings(s);
+}
+
+void series_round_positions(series& s)
+{
+    int n = s.robot_count;
+    int score[series_robot_limit + 1] = {};
+    for (size_t e = 0; e < s.events.count; e++) {
+        series_event& ev = s.events[e];
+        for (int r = 0; r <= n; r++)
+            ev.round_positions[r] = -1;
+        if (int(e) >= s.completed)
+            continue;
+        for (int r = 0; r <= n; r++)
+            score[r] += points_at(ev.moto_points, ev.positions[r]);
+        if (!round_ends(ev))
+            continue;
+        // The round's ranking: more points first, then the better place in
+        // its last moto.
+        int order[series_robot_limit + 1];
+        for (int r = 0; r <= n; r++)
+            order[r] = r;
+        std::stable_sort(order, order + n + 1, [&score, &ev](int a, int b) {
+            return score[a] != score[b] ? score[a] > score[b] : ev.positions[a] < ev.positions[b];
+        });
+        for (int k = 0; k <= n; k++)
+            ev.round_positions[order[k]] = k;
+        for (int r = 0; r <= n; r++)
+            score[r] = 0;
+    }
+}
+
+int series_round_count(const series& s) { return rounds_of(s, nullptr, 0); }
+
+int series_total(const series& s, int rider)
+{
+    int total = 0;
+    for (int e = 0; e < s.completed; e++) {
+        const series_event& ev = s.events[size_t(e)];
+        if (round_ends(ev))
+            total += points_at(ev.round_points, ev.round_positions[rider]);
+    }
+    return total;
+}
+
+bool series_standings_text(const series& s, const char* human_number, int page, table<char>& out)
+{
+    constexpr int rounds_per_page = 8;
+    bool done = s.completed >= int(s.events.count);
+    bool ok = done ? append(out, "%.900s Final Standings\n", s.title)
+                   : append(out, "Next Event: %.900s\n", s.events[size_t(s.completed)].title);
+    static round_span rounds[series_event_limit];
+    int round_count = std::min(rounds_of(s, rounds, int(std::size(rounds))), int(std::size(rounds)));
+    int first = page * rounds_per_page, last = std::min(first + rounds_per_page, round_count);
+    ok = ok && append(out, "%4s %6s", "No.", "Total");
+    for (int r = first; ok && r < last; r++) {
+        char head[16];
+        snprintf(head, sizeof head, "Rd %d", r + 1);
+        ok = append(out, " %-16s", head);
+    }
+    ok = ok && end_line(out);
+    int n = s.robot_count;
+    int order[series_robot_limit + 1], total[series_robot_limit + 1], last_place[series_robot_limit + 1];
+    int last_round = -1;
+    for (int e = 0; e < s.completed; e++)
+        if (round_ends(s.events[size_t(e)]))
+            last_round = e;
+    for (int r = 0; r <= n; r++) {
+        order[r] = r;
+        total[r] = series_total(s, r);
+        last_place[r] = last_round >= 0 ? s.events[size_t(last_round)].round_positions[r] : 0;
+    }
+    std::stable_sort(order, order + n + 1, [&](int a, int b) {
+        return total[a] != total[b] ? total[a] > total[b] : last_place[a] < last_place[b];
+    });
+    for (int k = 0; ok && k <= n; k++) {
+        int r = order[k];
+        char number[16];
+        if (r < n)
+            snprintf(number, sizeof number, "%d", s.robots[r]);
+        else
+            snprintf(number, sizeof number, "%.15s", human_number ? human_number : "");
+        ok = append(out, "%4s %6d", number, total[r]);
+        for (int d = first; ok && d < last; d++) {
+            const round_span& span = rounds[d];
+            char cell[64] = "";
+            if (span.last < s.completed) {
+                const series_event& end = s.events[size_t(span.last)];
+                int motos = span.last - span.first + 1;
+                int p[3] = {};
+                for (int m = 0; m < motos && m < 3; m++)
+                    p[m] = s.events[size_t(span.first + m)].positions[r] + 1;
+                int points = points_at(end.round_points, end.round_positions[r]);
+                if (motos == 1)
+                    snprintf(cell, sizeof cell, "%d (%d)", points, p[0]);
+                else if (motos == 2)
+                    snprintf(cell, sizeof cell, "%d (%d-%d)", points, p[0], p[1]);
+                else
+                    snprintf(cell, sizeof cell, "%d (%d-%d-%d)", points, p[0], p[1], p[2]);
+            } else if (span.first < s.completed) {
+                snprintf(cell, sizeof cell, "- (%d-)", s.events[size_t(span.first)].positions[r] + 1);
+            }
+            ok = append(out, " %-16s", cell);
+        }
+        ok = ok && end_line(out);
+    }
+    return ok;
+}
