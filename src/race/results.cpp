@@ -26,20 +26,6 @@ bool still_riding(const race_state& r, int slot)
     return rider.present && !rider.finished && !rider.replayed;
 }
 
-[[gnu::format(printf, 2, 3)]] bool append(table<char>& out, const char* format, ...)
-{
-    char line[512];
-    va_list args;
-    va_start(args, format);
-    int n = vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    if (n < 0)
-        return false;
-    for (int i = 0; i < n && i < int(sizeof line) - 1; i++)
-        if (!table_push(out, line[i]))
-            return false;
-    return true;
-}
 
 // Minutes, seconds and milliseconds of a span of tics.
 struct clock_time {
@@ -99,6 +85,21 @@ void write_file(const race_state& r, const timing_gates& t, const physics_world&
 
 } // namespace
 
+bool text_appendf(table<char>& out, const char* format, ...)
+{
+    char line[1024];
+    va_list args;
+    va_start(args, format);
+    int n = vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    if (n < 0)
+        return false;
+    for (int i = 0; i < n && i < int(sizeof line) - 1; i++)
+        if (!table_push(out, line[i]))
+            return false;
+    return true;
+}
+
 int64_t results_date()
 {
     const char* fixed = getenv("SOURCE_DATE_EPOCH");
@@ -126,9 +127,9 @@ void results_rebuild(race_state& r, const timing_gates& t, const physics_world& 
 bool results_text(const race_state& r, const timing_gates& t, const physics_world& w, const char* folder,
                   const char* eol, table<char>& out)
 {
-    bool ok = append(out, "Time=%.2f|Laps=%d|Track=%s|Date=%lld%s", r.race_duration * tic_seconds,
+    bool ok = text_appendf(out, "Time=%.2f|Laps=%d|Track=%s|Date=%lld%s", r.race_duration * tic_seconds,
                      int(r.extra_laps), folder, (long long)results_date(), eol);
-    ok = ok && append(out, "%4s | %12s | %4s | %10s | %4s | %10s%s", "No.", "Bike", "Laps", "Total Time", "BLap",
+    ok = ok && text_appendf(out, "%4s | %12s | %4s | %10s | %4s | %10s%s", "No.", "Bike", "Laps", "Total Time", "BLap",
                       "Best Time", eol);
     for (const result_entry& e : r.results) {
         if (!ok || !r.riders[e.slot].finished)
@@ -138,21 +139,21 @@ bool results_text(const race_state& r, const timing_gates& t, const physics_worl
         double seconds;
         best_lap(r, t, e.slot, lap, seconds);
         clock_time best = clock_of(int64_t(seconds * 128 + 0.5));
-        ok = append(out, "%4s | %12s | %4d | %3d:%02d.%03d | ", number_of(w, e.slot), bike_name_of(w, e.slot),
+        ok = text_appendf(out, "%4s | %12s | %4d | %3d:%02d.%03d | ", number_of(w, e.slot), bike_name_of(w, e.slot),
                     timing_laps(r, t, e.slot), total.minutes, total.seconds, total.millis) &&
-             append(out, "%4d | %3d:%02d.%03d%s", lap, best.minutes, best.seconds, best.millis, eol);
+             text_appendf(out, "%4d | %3d:%02d.%03d%s", lap, best.minutes, best.seconds, best.millis, eol);
     }
     for (const result_entry& e : r.results) {
         const rider_timing& rider = r.riders[e.slot];
         if (!ok || !rider.finished)
             continue;
         int p = rider.position;
-        ok = append(out, "%s%d%s", eol, p, eol);
+        ok = text_appendf(out, "%s%d%s", eol, p, eol);
         for (int q = 0; ok && q < p; q++) {
             int32_t c = crossing(rider, q);
-            ok = c >= 0 ? append(out, "%8.3f", (c - r.drop_tic) * tic_seconds) : append(out, "%8d", -1);
+            ok = c >= 0 ? text_appendf(out, "%8.3f", (c - r.drop_tic) * tic_seconds) : text_appendf(out, "%8d", -1);
             bool line_end = timing_is_lap_end(t, q) || q == p - 1;
-            ok = ok && append(out, "%s", line_end ? eol : " ");
+            ok = ok && text_appendf(out, "%s", line_end ? eol : " ");
         }
     }
     return ok;

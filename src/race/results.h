@@ -22,3 +22,8 @@ void results_rebuild(race_state& r, const timing_gates& t, const physics_world& 
 // The seconds since 1970 the results are dated with: SOURCE_DATE_EPOCH when
 // set (reproducible runs), else the clock.
 int64_t results_date();
+
+// Appends a printf-formatted piece of text (at most 1,023 characters) to out,
+// as the results and the standings build their text. False when memory runs
+// out or the format fails.
+[[gnu::format(printf, 2, 3)]] bool text_appendf(table<char>& out, const char* format, ...);

@@ -1,12 +1,12 @@
 #include "series/series.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 
 #include "content/content_file.h"
+#include "race/results.h"
 
 namespace {
 
@@ -41,21 +41,6 @@ bool end_line(table<char>& out)
     while (out.count > 0 && out[out.count - 1] == ' ')
         out.count--;
     return table_push(out, '\n');
-}
-
-[[gnu::format(printf, 2, 3)]] bool append(table<char>& out, const char* format, ...)
-{
-    char line[1024];
-    va_list args;
-    va_start(args, format);
-    int n = vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    if (n < 0)
-        return false;
-    for (int i = 0; i < n && i < int(sizeof line) - 1; i++)
-        if (!table_push(out, line[i]))
-            return false;
-    return true;
 }
 
 // The standings file rewritten whole under a temporary name: a failure keeps
@@ -213,16 +198,16 @@ bool series_standings_text(const series& s, const char* human_number, int page, 
 {
     constexpr int rounds_per_page = 8;
     bool done = s.completed >= int(s.events.count);
-    bool ok = done ? append(out, "%.900s Final Standings\n", s.title)
-                   : append(out, "Next Event: %.900s\n", s.events[size_t(s.completed)].title);
+    bool ok = done ? text_appendf(out, "%.900s Final Standings\n", s.title)
+                   : text_appendf(out, "Next Event: %.900s\n", s.events[size_t(s.completed)].title);
     static round_span rounds[series_event_limit];
     int round_count = std::min(rounds_of(s, rounds, int(std::size(rounds))), int(std::size(rounds)));
     int first = page * rounds_per_page, last = std::min(first + rounds_per_page, round_count);
-    ok = ok && append(out, "%4s %6s", "No.", "Total");
+    ok = ok && text_appendf(out, "%4s %6s", "No.", "Total");
     for (int r = first; ok && r < last; r++) {
         char head[16];
         snprintf(head, sizeof head, "Rd %d", r + 1);
-        ok = append(out, " %-16s", head);
+        ok = text_appendf(out, " %-16s", head);
     }
     ok = ok && end_line(out);
     int n = s.robot_count;
@@ -246,7 +231,7 @@ bool series_standings_text(const series& s, const char* human_number, int page, 
             snprintf(number, sizeof number, "%d", s.robots[r]);
         else
             snprintf(number, sizeof number, "%.15s", human_number ? human_number : "");
-        ok = append(out, "%4s %6d", number, total[r]);
+        ok = text_appendf(out, "%4s %6d", number, total[r]);
         for (int d = first; ok && d < last; d++) {
             const round_span& span = rounds[d];
             char cell[64] = "";
@@ -266,7 +251,7 @@ bool series_standings_text(const series& s, const char* human_number, int page, 
             } else if (span.first < s.completed) {
                 snprintf(cell, sizeof cell, "- (%d-)", s.events[size_t(span.first)].positions[r] + 1);
             }
-            ok = append(out, " %-16s", cell);
+            ok = text_appendf(out, " %-16s", cell);
         }
         ok = ok && end_line(out);
     }
