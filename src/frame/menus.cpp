@@ -16,6 +16,8 @@
 #include "platform/log.h"
 #include "platform/messages.h"
 #include "records/setup_commands.h"
+#include "render/standings_draw.h"
+#include "series/series.h"
 
 namespace {
 
@@ -134,6 +136,38 @@ void reset_points(void* context, int series) { game_series_reset(game_of(context
 void series_footer(void* context, int series, char* out, int size)
 {
     game_series_footer(game_of(context), series, out, size);
+}
+
+void standings_extent(void* context, int series, int& rows, int& round_pages, int& latest_page)
+{
+    game_series_standings_extent(game_of(context), series, rows, round_pages, latest_page);
+}
+
+bool on_standings(const game& g) { return menu_current(g.menus.m) == int(menu_page_id::standings); }
+
+// A click on the standings screen: its footer's arrows turn the rounds, its
+// scroll marks move a screen of rows.
+void standings_click(game& g)
+{
+    menu_key k = menu_key::count;
+    switch (standings_screen_hit(g.window_width, g.window_height, g.cursor[0], g.cursor[1])) {
+    case standings_spot::previous_rounds:
+        k = menu_key::left;
+        break;
+    case standings_spot::next_rounds:
+        k = menu_key::right;
+        break;
+    case standings_spot::above:
+        k = menu_key::page_up;
+        break;
+    case standings_spot::below:
+        k = menu_key::page_down;
+        break;
+    case standings_spot::none:
+        break;
+    }
+    if (k != menu_key::count)
+        menu_press(g.menus.m, k);
 }
 
 void setup_changed(void* context, setup_change what)
@@ -267,7 +301,10 @@ void press(game& g, menu_input what)
     menu& m = g.menus.m;
     switch (what) {
     case menu_input::click:
-        menu_view_click(m, g.window_width, g.window_height, g.cursor[0], g.cursor[1]);
+        if (on_standings(g))
+            standings_click(g);
+        else
+            menu_view_click(m, g.window_width, g.window_height, g.cursor[0], g.cursor[1]);
         break;
     case menu_input::toggle:
     case menu_input::back:
@@ -312,6 +349,7 @@ void game_menus_start(game& g)
     mg.practice_next_event = practice_next_event;
     mg.reset_points = reset_points;
     mg.series_footer = series_footer;
+    mg.standings_extent = standings_extent;
     mg.read_setup = read_named_setup;
     mg.write_setup = write_named_setup;
     if (!menu_pages_build(g.menus, mg))
@@ -384,7 +422,7 @@ void game_menu_frame(game& g)
             begin_capture(g);
         capture_frame(g);
     }
-    if (g.cursor[0] != g.menu_cursor[0] || g.cursor[1] != g.menu_cursor[1])
+    if ((g.cursor[0] != g.menu_cursor[0] || g.cursor[1] != g.menu_cursor[1]) && !on_standings(g))
         menu_view_point(g.menus.m, g.window_width, g.window_height, g.cursor[0], g.cursor[1]);
     g.menu_cursor[0] = g.cursor[0];
     g.menu_cursor[1] = g.cursor[1];
@@ -394,10 +432,24 @@ void game_menu_draw(game& g)
 {
     if (!g.gl || !g.menu_open)
         return;
+    const char* message = messages().visible > 0 ? message_line(0) : "";
+    if (on_standings(g)) {
+        static series_standings standings; // some 70 kB, every frame the standings show
+        const menu_pages& p = g.menus;
+        if (game_series_standings(g, p.series, p.standings_page, standings)) {
+            standings_view v;
+            v.standings = &standings;
+            v.title = g.series_titles[size_t(p.series)];
+            v.top = p.standings_top;
+            v.message = message;
+            standings_screen_draw(v);
+            return;
+        }
+    }
     static menu_screen screen; // some 7 kB of text, every frame the menu shows
     char hint[menu_screen_text_size];
     menu_pages_hint(g.menus, hint, sizeof hint);
-    menu_view_fill(g.menus.m, hint, messages().visible > 0 ? message_line(0) : "", screen);
+    menu_view_fill(g.menus.m, hint, message, screen);
     menu_screen_draw(screen);
 }
 

@@ -1,5 +1,6 @@
 #include "frame/series_play.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "frame/new_race.h"
@@ -145,4 +146,26 @@ void game_series_footer(const game& g, int index, char* out, int size)
     } else {
         snprintf(out, size_t(size), "%.900s Final Standings", s->title);
     }
+}
+
+bool game_series_standings(const game& g, int index, int page, series_standings& out)
+{
+    const series* s = series_at(g, index);
+    if (!s)
+        return false;
+    series_standings_fill(*s, g.config.setup.number.text, page, out);
+    return true;
+}
+
+void game_series_standings_extent(const game& g, int index, int& rows, int& round_pages, int& latest_page)
+{
+    rows = 0;
+    round_pages = 1;
+    latest_page = 0;
+    const series* s = series_at(g, index);
+    if (!s)
+        return;
+    rows = s->robot_count + 1;
+    round_pages = std::max(1, (series_round_count(*s) + series_rounds_per_page - 1) / series_rounds_per_page);
+    latest_page = series_latest_page(*s);
 }

@@ -27,3 +27,9 @@ void game_series_leave(game& g);
 const char* game_series_event_title(const game& g);
 // The series page's line: the next event, or the final standings' leader.
 void game_series_footer(const game& g, int index, char* out, int size);
+// The standings of series `index` at a page of eight rounds, the human's row
+// under the player's number. False when there is no such series.
+struct series_standings;
+bool game_series_standings(const game& g, int index, int page, series_standings& out);
+// Their rows, their pages of rounds and the page of the latest round begun.
+void game_series_standings_extent(const game& g, int index, int& rows, int& round_pages, int& latest_page);

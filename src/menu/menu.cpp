@@ -357,6 +357,8 @@ bool menu_press(menu& m, menu_key k)
         return true;
     }
     menu_page& p = menu_current_page(m);
+    if (p.keys && k != menu_key::back && p.keys(m.context, menu_current(m), k))
+        return true;
     menu_item* item = menu_selected(m);
     switch (k) {
     case menu_key::up:

@@ -31,6 +31,11 @@ enum class menu_item_kind : uint8_t {
     label,   // a line of text the cursor passes over
 };
 
+// What the menu does with a key. Erase is backspace, erase_forward delete.
+enum class menu_key : uint8_t {
+    up, down, left, right, enter, back, page_up, page_down, home, end, erase, erase_forward, count
+};
+
 using menu_action = void (*)(void* context, int arg);
 using menu_label = void (*)(void* context, int arg, char* out, int size);
 
@@ -64,6 +69,9 @@ struct menu_page {
     bool lists_choice = false;     // a chooser of the values of the choice that opened it
     menu_action opened = nullptr;  // fills the items afresh when the page opens (arg: the page)
     menu_label footer = nullptr;   // a line shown under the items (arg: the page)
+    // A page that is a screen of its own (the standings): the keys go here
+    // first, all but esc, which still goes back; true when it took the key.
+    bool (*keys)(void* context, int page, menu_key k) = nullptr;
 };
 
 // A text being edited in place.
@@ -103,10 +111,6 @@ menu_page& menu_current_page(menu& m);
 menu_item* menu_selected(menu& m); // nullptr on an empty page or with the menu closed
 const menu_item* menu_selected(const menu& m);
 
-// What the menu does with a key. Erase is backspace, erase_forward delete.
-enum class menu_key : uint8_t {
-    up, down, left, right, enter, back, page_up, page_down, home, end, erase, erase_forward, count
-};
 // True when the key did something (a key the menu has no use for is left to others).
 bool menu_press(menu& m, menu_key k);
 // A typed character (32 ... 126) while a text is edited.

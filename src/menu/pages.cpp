@@ -1,11 +1,13 @@
 #include "menu/pages.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <initializer_list>
 #include <cstring>
+#include <initializer_list>
 
 #include "menu/pages_internal.h"
 #include "platform/intern.h"
+#include "render/standings_draw.h"
 
 namespace {
 
@@ -69,6 +71,63 @@ void reset_points(void* context, int)
     menu_pages& p = pages_of(context);
     if (p.game.reset_points && p.series >= 0)
         p.game.reset_points(p.game.game, p.series);
+}
+
+// The standings open on the page of the latest round, at the leader.
+void open_standings(void* context, int)
+{
+    menu_pages& p = pages_of(context);
+    int rows = 0, pages = 1, latest = 0;
+    if (p.game.standings_extent && p.series >= 0)
+        p.game.standings_extent(p.game.game, p.series, rows, pages, latest);
+    p.standings_page = latest;
+    p.standings_top = 0;
+}
+
+// Left and right turn the pages of rounds; up, down, the page keys, home
+// and end scroll the rows. Enter has nothing to do there.
+bool standings_keys(void* context, int, menu_key k)
+{
+    menu_pages& p = pages_of(context);
+    int rows = 0, pages = 1, latest = 0;
+    if (p.game.standings_extent && p.series >= 0)
+        p.game.standings_extent(p.game.game, p.series, rows, pages, latest);
+    int& top = p.standings_top;
+    int& page = p.standings_page;
+    constexpr int screen = standings_screen_rows - 1; // a row stays in view
+    switch (k) {
+    case menu_key::up:
+        top--;
+        break;
+    case menu_key::down:
+        top++;
+        break;
+    case menu_key::page_up:
+        top -= screen;
+        break;
+    case menu_key::page_down:
+        top += screen;
+        break;
+    case menu_key::home:
+        top = 0;
+        break;
+    case menu_key::end:
+        top = rows;
+        break;
+    case menu_key::left:
+        page--;
+        break;
+    case menu_key::right:
+        page++;
+        break;
+    case menu_key::enter:
+        break;
+    default:
+        return false;
+    }
+    top = std::clamp(top, 0, std::max(0, rows - standings_screen_rows));
+    page = std::clamp(page, 0, std::max(0, pages - 1));
+    return true;
 }
 
 void series_event_footer(void* context, int, char* out, int size)
@@ -213,7 +272,11 @@ bool build_series(menu_pages& p)
     bool ok = menu_add(page, menu_action_item("Back to Points Series List", series_list));
     ok = ok && menu_add(page, menu_action_item("Enter Next Event", enter_next_event));
     ok = ok && menu_add(page, menu_action_item("Practice Next Event", practice_next_event));
+    ok = ok && menu_add(page, menu_link("Standings", int(menu_page_id::standings), open_standings));
     ok = ok && menu_add(page, menu_action_item("Reset Points", reset_points));
+    menu_page& standings = menu_page_at(p.m, int(menu_page_id::standings));
+    standings.title = "Standings";
+    standings.keys = standings_keys;
     return ok;
 }
 

@@ -15,6 +15,7 @@ enum class menu_page_id : int {
     demos,
     series,       // the points series list
     series_event, // one series: its next event, practice and points
+    standings,    // that series' standings screen
     time_trial,
     bike_setup,
     suspension,
@@ -55,6 +56,9 @@ struct menu_game {
     void (*reset_points)(void* game, int series) = nullptr;
     // The line under the series page: its next event and the standings' leader, say.
     void (*series_footer)(void* game, int series, char* out, int size) = nullptr;
+    // The standings of a series: their rows, their pages of eight rounds and
+    // the page that holds the latest round begun.
+    void (*standings_extent)(void* game, int series, int& rows, int& round_pages, int& latest_page) = nullptr;
     // Named setups: false (and a message shown) when the file cannot be read or written.
     bool (*read_setup)(void* game, const char* name) = nullptr;
     bool (*write_setup)(void* game, const char* name) = nullptr;
@@ -68,6 +72,8 @@ struct menu_pages {
     menu_game game;
     int stability = 0;  // the integer stability the derived keys were last set for
     int series = -1;    // the series chosen from the list, -1 before one is
+    int standings_page = 0; // the standings screen's page of eight rounds
+    int standings_top = 0;  // its first row shown
     text_setting setup_name = {"Setup Name", 63, ""};
     const char* saved_setups[saved_setup_limit] = {}; // names of setups found or written, interned
     int saved_setup_count = 0;

@@ -56,59 +56,18 @@ menu_screen_spot menu_screen_hit(int width_px, int height_px, int x_px, int y_px
 
 namespace {
 
-// Colours of the menu: a dark glass panel with an amber accent.
-constexpr float panel_colour[4] = {0.03f, 0.04f, 0.06f, 0.88f};
-constexpr float accent[4] = {0.96f, 0.55f, 0.12f, 1};
-constexpr float label_colour[4] = {0.86f, 0.88f, 0.90f, 1};
-constexpr float value_colour[4] = {1.00f, 0.84f, 0.50f, 1};
-constexpr float dim_colour[4] = {0.62f, 0.64f, 0.68f, 1};
-constexpr float white[4] = {1, 1, 1, 1};
+using namespace menu_look;
 
 constexpr float panel_top = 0.5f, panel_bottom = 28.4f; // lines from the top; the version string lies below
-constexpr float title_scale = 1.6f, title_top = 1.0f;
 constexpr float rule_top = 3.1f, rule_height = 0.08f;
-constexpr float small_scale = 0.8f;
-constexpr float footer_top = 25.1f, message_top = 26.0f, hint_rule_top = 27.0f, hint_top = 27.35f;
+constexpr float hint_rule_top = 27.0f;
 // A row is at most a label, a value and its two arrows; then the title,
 // footer, message and hint.
-constexpr int piece_limit = 4 * menu_screen_rows + 4;
+using pieces = menu_pieces<4 * menu_screen_rows + 4>;
 
-// A point `down` lines below the top of the view, in the text frame (whose
-// y is 1 on the top edge and grows upwards).
-float y_of(float down) { return 1 - down; }
+float y_of(float down) { return menu_y_of(down); }
 
-struct pieces {
-    text_piece list[piece_limit];
-    int count = 0;
-    void add(float x, float top, float scale, const float colour[4], const char* text)
-    {
-        if (count == piece_limit || !text[0])
-            return;
-        text_piece& p = list[count++];
-        p = {x, y_of(top + scale), scale, {colour[0], colour[1], colour[2], colour[3]}, text};
-    }
-};
-
-// The scale that fits a text into a width: whole, or as much smaller as needed.
-float fitting(const char* text, float width, float scale)
-{
-    float w = text_width(text) * scale;
-    return w > width && w > 0 ? scale * width / w : scale;
-}
-
-void triangle(float cx, float top, bool up)
-{
-    hud_bind_white();
-    ksglEnable(gl_blend);
-    ksglBlendFunc(gl_src_alpha, gl_one_minus_src_alpha);
-    ksglBegin(gl_triangles);
-    ksglColor(accent[0], accent[1], accent[2], 0.9f);
-    float tip = up ? y_of(top + 0.2f) : y_of(top + 0.8f), base = up ? y_of(top + 0.8f) : y_of(top + 0.2f);
-    ksglVertex(cx, tip, 0);
-    ksglVertex(cx - 0.6f, base, 0);
-    ksglVertex(cx + 0.6f, base, 0);
-    ksglEnd();
-}
+float fitting(const char* text, float width, float scale) { return menu_fitting(text, width, scale); }
 
 // The bands under the rows: the cursor's in the accent colour, headings with
 // a thin rule, and the caret of a text being typed.
@@ -169,25 +128,14 @@ void add_row(pieces& p, const menu_screen_row& row, float top, const menu_screen
 void menu_screen_draw(const menu_screen& s)
 {
     const view_extents& v = current_view();
-    menu_backdrop_draw();
     menu_screen_layout l = menu_screen_layout_for(v.width_px, v.height_px);
-    hud_begin();
-    text_frame(menu_screen_lines);
-    hud_rect(l.panel_left, y_of(panel_bottom), l.panel_right, y_of(panel_top), panel_colour[0], panel_colour[1],
-             panel_colour[2], panel_colour[3]);
-    hud_rect(l.panel_left, y_of(panel_top + 0.12f), l.panel_right, y_of(panel_top), accent[0], accent[1], accent[2],
-             1);
-    float rule = std::min(l.panel_right - l.panel_left - 4, 16.0f);
+    menu_panel_begin(l.panel_left, l.panel_right);
     float centre = (l.panel_left + l.panel_right) / 2;
-    hud_rect(centre - rule / 2, y_of(rule_top + rule_height), centre + rule / 2, y_of(rule_top), accent[0], accent[1],
-             accent[2], 0.9f);
-    hud_rect(l.panel_left + 0.4f, y_of(hint_rule_top + rule_height / 2), l.panel_right - 0.4f, y_of(hint_rule_top),
-             dim_colour[0], dim_colour[1], dim_colour[2], 0.35f);
     draw_bands(s, l);
     if (s.more_above)
-        triangle(centre, menu_screen_first_row - 1, true);
+        menu_scroll_mark(centre, menu_screen_first_row - 1, true);
     if (s.more_below)
-        triangle(centre, menu_screen_first_row + menu_screen_rows, false);
+        menu_scroll_mark(centre, menu_screen_first_row + menu_screen_rows, false);
 
     static pieces p; // some 70 texts, every frame the menu shows
     p.count = 0;
@@ -205,6 +153,47 @@ void menu_screen_draw(const menu_screen& s)
     float hs = fitting(s.hint, inner, small_scale);
     p.add(centre - text_width(s.hint) * hs / 2, hint_top, hs, dim_colour, s.hint);
     text_draw_pieces(p.list, p.count, true);
+    menu_panel_end();
+}
+
+float menu_fitting(const char* text, float width, float scale)
+{
+    float w = text_width(text) * scale;
+    return w > width && w > 0 ? scale * width / w : scale;
+}
+
+void menu_panel_begin(float left, float right)
+{
+    menu_backdrop_draw();
+    hud_begin();
+    text_frame(menu_screen_lines);
+    hud_rect(left, y_of(panel_bottom), right, y_of(panel_top), panel_colour[0], panel_colour[1], panel_colour[2],
+             panel_colour[3]);
+    hud_rect(left, y_of(panel_top + 0.12f), right, y_of(panel_top), accent[0], accent[1], accent[2], 1);
+    float rule = std::min(right - left - 4, 16.0f);
+    float centre = (left + right) / 2;
+    hud_rect(centre - rule / 2, y_of(rule_top + rule_height), centre + rule / 2, y_of(rule_top), accent[0], accent[1],
+             accent[2], 0.9f);
+    hud_rect(left + 0.4f, y_of(hint_rule_top + rule_height / 2), right - 0.4f, y_of(hint_rule_top), dim_colour[0],
+             dim_colour[1], dim_colour[2], 0.35f);
+}
+
+void menu_panel_end()
+{
     text_frame_end();
     ksglDisable(gl_blend);
+}
+
+void menu_scroll_mark(float cx, float top, bool up)
+{
+    hud_bind_white();
+    ksglEnable(gl_blend);
+    ksglBlendFunc(gl_src_alpha, gl_one_minus_src_alpha);
+    ksglBegin(gl_triangles);
+    ksglColor(accent[0], accent[1], accent[2], 0.9f);
+    float tip = up ? y_of(top + 0.2f) : y_of(top + 0.8f), base = up ? y_of(top + 0.8f) : y_of(top + 0.2f);
+    ksglVertex(cx, tip, 0);
+    ksglVertex(cx - 0.6f, base, 0);
+    ksglVertex(cx + 0.6f, base, 0);
+    ksglEnd();
 }

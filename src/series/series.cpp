@@ -194,22 +194,49 @@ int series_total(const series& s, int rider)
     return total;
 }
 
-bool series_standings_text(const series& s, const char* human_number, int page, table<char>& out)
+namespace {
+
+// The cell of round `span` for rider r, as far as the completed events go.
+void fill_cell(const series& s, const round_span& span, int r, series_standings_cell& c)
 {
-    constexpr int rounds_per_page = 8;
-    bool done = s.completed >= int(s.events.count);
-    bool ok = done ? text_appendf(out, "%.900s Final Standings\n", s.title)
-                   : text_appendf(out, "Next Event: %.900s\n", s.events[size_t(s.completed)].title);
-    static round_span rounds[series_event_limit];
-    int round_count = std::min(rounds_of(s, rounds, int(std::size(rounds))), int(std::size(rounds)));
-    int first = page * rounds_per_page, last = std::min(first + rounds_per_page, round_count);
-    ok = ok && text_appendf(out, "%4s %6s", "No.", "Total");
-    for (int r = first; ok && r < last; r++) {
-        char head[16];
-        snprintf(head, sizeof head, "Rd %d", r + 1);
-        ok = text_appendf(out, " %-16s", head);
+    c.points[0] = c.places[0] = 0;
+    if (span.last < s.completed) {
+        const series_event& end = s.events[size_t(span.last)];
+        int motos = span.last - span.first + 1;
+        int p[3] = {};
+        for (int m = 0; m < motos && m < 3; m++)
+            p[m] = s.events[size_t(span.first + m)].positions[r] + 1;
+        snprintf(c.points, sizeof c.points, "%d", points_at(end.round_points, end.round_positions[r]));
+        if (motos == 1)
+            snprintf(c.places, sizeof c.places, "(%d)", p[0]);
+        else if (motos == 2)
+            snprintf(c.places, sizeof c.places, "(%d-%d)", p[0], p[1]);
+        else
+            snprintf(c.places, sizeof c.places, "(%d-%d-%d)", p[0], p[1], p[2]);
+    } else if (span.first < s.completed) {
+        snprintf(c.points, sizeof c.points, "-");
+        snprintf(c.places, sizeof c.places, "(%d-)", s.events[size_t(span.first)].positions[r] + 1);
     }
-    ok = ok && end_line(out);
+}
+
+} // namespace
+
+void series_standings_fill(const series& s, const char* human_number, int page, series_standings& out)
+{
+    bool done = s.completed >= int(s.events.count);
+    if (done)
+        snprintf(out.header, sizeof out.header, "%.900s Final Standings", s.title);
+    else
+        snprintf(out.header, sizeof out.header, "Next Event: %.900s", s.events[size_t(s.completed)].title);
+    static round_span rounds[series_event_limit];
+    out.round_count = std::min(rounds_of(s, rounds, int(std::size(rounds))), int(std::size(rounds)));
+    out.page_count = std::max(1, (out.round_count + series_rounds_per_page - 1) / series_rounds_per_page);
+    out.page = std::clamp(page, 0, out.page_count - 1);
+    out.first_round = out.page * series_rounds_per_page;
+    out.page_rounds = std::clamp(out.round_count - out.first_round, 0, series_rounds_per_page);
+    for (int d = 0; d < out.page_rounds; d++)
+        snprintf(out.heads[d], sizeof out.heads[d], "Rd %d", out.first_round + d + 1);
+
     int n = s.robot_count;
     int order[series_robot_limit + 1], total[series_robot_limit + 1], last_place[series_robot_limit + 1];
     int last_round = -1;
@@ -224,33 +251,52 @@ bool series_standings_text(const series& s, const char* human_number, int page, 
     std::stable_sort(order, order + n + 1, [&](int a, int b) {
         return total[a] != total[b] ? total[a] > total[b] : last_place[a] < last_place[b];
     });
-    for (int k = 0; ok && k <= n; k++) {
+    out.row_count = n + 1;
+    for (int k = 0; k <= n; k++) {
+        series_standings_row& row = out.rows[k];
         int r = order[k];
-        char number[16];
+        row.rider = r;
+        row.total = total[r];
         if (r < n)
-            snprintf(number, sizeof number, "%d", s.robots[r]);
+            snprintf(row.number, sizeof row.number, "%d", s.robots[r]);
         else
-            snprintf(number, sizeof number, "%.15s", human_number ? human_number : "");
-        ok = text_appendf(out, "%4s %6d", number, total[r]);
-        for (int d = first; ok && d < last; d++) {
-            const round_span& span = rounds[d];
-            char cell[64] = "";
-            if (span.last < s.completed) {
-                const series_event& end = s.events[size_t(span.last)];
-                int motos = span.last - span.first + 1;
-                int p[3] = {};
-                for (int m = 0; m < motos && m < 3; m++)
-                    p[m] = s.events[size_t(span.first + m)].positions[r] + 1;
-                int points = points_at(end.round_points, end.round_positions[r]);
-                if (motos == 1)
-                    snprintf(cell, sizeof cell, "%d (%d)", points, p[0]);
-                else if (motos == 2)
-                    snprintf(cell, sizeof cell, "%d (%d-%d)", points, p[0], p[1]);
-                else
-                    snprintf(cell, sizeof cell, "%d (%d-%d-%d)", points, p[0], p[1], p[2]);
-            } else if (span.first < s.completed) {
-                snprintf(cell, sizeof cell, "- (%d-)", s.events[size_t(span.first)].positions[r] + 1);
-            }
+            snprintf(row.number, sizeof row.number, "%.15s", human_number ? human_number : "");
+        for (int d = 0; d < out.page_rounds; d++)
+            fill_cell(s, rounds[out.first_round + d], r, row.cells[d]);
+    }
+}
+
+void series_standings_cell_text(const series_standings_cell& c, char* out, int size)
+{
+    snprintf(out, size_t(size), "%s%s%s", c.points, c.points[0] && c.places[0] ? " " : "", c.places);
+}
+
+int series_latest_page(const series& s)
+{
+    int begun = 0;
+    for (int e = 0, first = 0; e < int(s.events.count); e++)
+        if (round_ends(s.events[size_t(e)])) {
+            begun += first < s.completed;
+            first = e + 1;
+        }
+    return begun > 0 ? (begun - 1) / series_rounds_per_page : 0;
+}
+
+bool series_standings_text(const series& s, const char* human_number, int page, table<char>& out)
+{
+    static series_standings standings; // some 70 kB
+    series_standings_fill(s, human_number, page, standings);
+    bool ok = text_appendf(out, "%s\n", standings.header);
+    ok = ok && text_appendf(out, "%4s %6s", "No.", "Total");
+    for (int d = 0; ok && d < standings.page_rounds; d++)
+        ok = text_appendf(out, " %-16s", standings.heads[d]);
+    ok = ok && end_line(out);
+    for (int k = 0; ok && k < standings.row_count; k++) {
+        const series_standings_row& row = standings.rows[k];
+        ok = text_appendf(out, "%4s %6d", row.number, row.total);
+        for (int d = 0; ok && d < standings.page_rounds; d++) {
+            char cell[64];
+            series_standings_cell_text(row.cells[d], cell, sizeof cell);
             ok = text_appendf(out, " %-16s", cell);
         }
         ok = ok && end_line(out);

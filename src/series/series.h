@@ -73,13 +73,44 @@ void series_reset(series& s);
 // The round positions over the completed events.
 void series_round_positions(series& s);
 
-// The standings screen's text, "\n"-ended lines: the header ("Next Event:
-// ..." or "... Final Standings"), the column heads ("No.", "Total", "Rd %d"
-// for the rounds of this page of eight), then one row per rider sorted by
-// total (the human's number is `human_number`). False when memory runs out.
+// The standings as the standings screen shows them, one page of eight
+// rounds: the header ("Next Event: ..." or "... Final Standings"), the
+// rounds' column heads ("Rd %d"), then one row per rider sorted by total,
+// higher first, then by the last round's place.
+constexpr int series_rounds_per_page = 8;
+struct series_standings_cell {
+    char points[12]; // the round's points, "-" while it runs, "" before it begins
+    char places[40]; // the motos' places: "(2-1-1)", "(3-)" while the round runs, "" before
+};
+struct series_standings_row {
+    int rider;       // 0 ... n - 1 a robot, n the human
+    char number[16]; // the robot's number, or the human's
+    int total;       // championship points over the completed rounds
+    series_standings_cell cells[series_rounds_per_page];
+};
+struct series_standings {
+    char header[series_text_size + 32];
+    int round_count = 0; // rounds of the series
+    int page = 0;        // this page: rounds first_round ... first_round + page_rounds - 1
+    int page_count = 1;  // pages of eight rounds, at least 1
+    int first_round = 0, page_rounds = 0;
+    char heads[series_rounds_per_page][16]; // "Rd %d"
+    int row_count = 0;   // n + 1
+    series_standings_row rows[series_robot_limit + 1];
+};
+// The standings' page (clamped to the pages there are); the human's number
+// is `human_number`. Some 70 kB: callers keep one.
+void series_standings_fill(const series& s, const char* human_number, int page, series_standings& out);
+// A cell as one text: "%d (%d-%d-%d)" and the like, "- (%d-)", "".
+void series_standings_cell_text(const series_standings_cell& c, char* out, int size);
+// The standings screen's text, "\n"-ended lines: the header, the column heads
+// ("No.", "Total", "Rd %d"), then the rows, laid out with spaces. False when
+// memory runs out.
 [[nodiscard]] bool series_standings_text(const series& s, const char* human_number, int page, table<char>& out);
 // Rounds of the series (events whose round points start above 0).
 int series_round_count(const series& s);
+// The page of eight rounds that holds the latest round begun (0 before any).
+int series_latest_page(const series& s);
 // A rider's championship points over the completed rounds.
 int series_total(const series& s, int rider);
 

@@ -3,6 +3,7 @@
 // key and an axis by capture, the mouse, and --keys scripts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -14,9 +15,11 @@
 #include "frame/main_loop.h"
 #include "frame/menus.h"
 #include "frame/new_race.h"
+#include "frame/series_play.h"
 #include "frame/track_start.h"
 #include "frame/version.h"
 #include "render/menu_screen.h"
+#include "render/standings_draw.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -111,6 +114,71 @@ TEST_F(menus_in_game, the_mouse_moves_the_cursor_and_clicks)
     game_menu_frame(*g);
     press("Mouse Left");
     EXPECT_TRUE(g->close_seen) << "a click on Quit";
+}
+
+// A cup of 25 robots and nine one-moto rounds, all raced: two pages of
+// rounds and more riders than the screen shows.
+void write_big_cup(const std::string& home)
+{
+    std::string text = "\"Big Cup\"\n25 Expert\n";
+    for (int r = 0; r < 25; r++)
+        text += std::to_string(20 + r) + " ";
+    text += "\n9\n";
+    std::string points;
+    for (int p = 0; p < 40; p++)
+        points += std::to_string(std::max(40 - p, 0)) + " ";
+    for (int e = 0; e < 9; e++)
+        text += "\"Round " + std::to_string(e + 1) + "\" tracks/practice 0 2\n" + points + "\n" + points + "\n";
+    std::string standings;
+    for (int e = 0; e < 9; e++) {
+        for (int r = 0; r <= 25; r++)
+            standings += std::to_string((r + e) % 26 + 1) + " ";
+        standings += "\n";
+    }
+    write_file_text(home + "/Kessrun/series/big_cup.series", text);
+    write_file_text(home + "/Kessrun/series/big_cup.series_standings", standings);
+}
+
+TEST_F(menus_in_game, the_standings_open_from_the_series_page_and_turn_and_scroll)
+{
+    write_big_cup(home.path);
+    file_index_free(); // built again over the cup's files
+    game_menus_stop(*g);
+    game_series_load(*g);
+    game_menus_start(*g);
+    press("Esc");
+    down_to("Points Series");
+    press("Enter");
+    down_to("Big Cup");
+    press("Enter");
+    down_to("Standings");
+    press("Enter");
+    ASSERT_EQ(menu_current(g->menus.m), int(menu_page_id::standings));
+    const menu_pages& p = g->menus;
+    EXPECT_EQ(p.standings_page, 1) << "the page of the ninth round";
+    press("Left");
+    EXPECT_EQ(p.standings_page, 0);
+    press("Down");
+    press("Down");
+    EXPECT_EQ(p.standings_top, 2);
+    press("End");
+    EXPECT_EQ(p.standings_top, 26 - standings_screen_rows);
+    // The mouse: the footer's right arrow, then the mark above the rows.
+    standings_layout l = standings_layout_for(640, 480);
+    auto px = [](float lines) { return int(lines * 480 / menu_screen_lines); };
+    g->cursor[0] = px(l.next_x + 0.7f);
+    g->cursor[1] = px(menu_look::footer_top + 0.5f);
+    game_menu_frame(*g);
+    press("Mouse Left");
+    EXPECT_EQ(p.standings_page, 1);
+    g->cursor[0] = px(l.marks_x);
+    g->cursor[1] = px(l.rows_top + 0.5f);
+    press("Mouse Left");
+    EXPECT_EQ(p.standings_top, 0);
+    press("Esc");
+    EXPECT_EQ(menu_current(g->menus.m), int(menu_page_id::series_event)) << "esc goes back to the series";
+    EXPECT_TRUE(g->menu_open);
+    game_series_free(*g);
 }
 
 TEST_F(menus_in_game, start_loads_the_gates_riders_and_rotates_the_line_up)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "menu/pages.h"
+#include "render/standings_draw.h"
 
 namespace {
 
@@ -171,13 +172,52 @@ TEST_F(pages_fixture, points_series_lists_the_series_and_runs_the_chosen_ones_it
     EXPECT_STREQ(menu_current_page(p->m).title, "Desert Trophy");
     EXPECT_EQ(labels_of(menu_page_id::series_event),
               (std::vector<std::string>{"Back to Points Series List", "Enter Next Event", "Practice Next Event",
-                                        "Reset Points"}));
+                                        "Standings", "Reset Points"}));
     choose("Reset Points");
     choose("Practice Next Event");
     choose("Enter Next Event");
     choose("Back to Points Series List");
     EXPECT_EQ(menu_current(p->m), int(menu_page_id::series));
     EXPECT_EQ(calls, (std::vector<std::string>{"reset 1", "practice 1", "enter 1"}));
+}
+
+TEST_F(pages_fixture, the_standings_turn_their_rounds_and_scroll_their_rows_within_bounds)
+{
+    // 40 riders, three pages of rounds, the latest round on the second.
+    const char* series[1] = {"Spring Cup"};
+    p->game.series_names = series;
+    p->game.series_count = 1;
+    p->game.standings_extent = [](void*, int, int& rows, int& round_pages, int& latest_page) {
+        rows = 40;
+        round_pages = 3;
+        latest_page = 1;
+    };
+    choose("Points Series");
+    choose("Spring Cup");
+    choose("Standings");
+    ASSERT_EQ(menu_current(p->m), int(menu_page_id::standings));
+    EXPECT_EQ(p->standings_page, 1) << "opens on the latest round";
+    const int last_top = 40 - standings_screen_rows, screen = standings_screen_rows - 1;
+    struct step {
+        K key;
+        int page, top;
+    };
+    const step steps[] = {
+        {K::right, 2, 0},       {K::right, 2, 0},        {K::left, 1, 0},   {K::left, 0, 0},
+        {K::left, 0, 0},        {K::up, 0, 0},           {K::down, 0, 1},   {K::page_down, 0, 1 + screen},
+        {K::page_down, 0, last_top}, {K::down, 0, last_top}, {K::page_up, 0, last_top - screen},
+        {K::home, 0, 0},        {K::end, 0, last_top},   {K::enter, 0, last_top},
+    };
+    for (const step& s : steps) {
+        EXPECT_TRUE(menu_press(p->m, s.key));
+        EXPECT_EQ(p->standings_page, s.page) << int(s.key);
+        EXPECT_EQ(p->standings_top, s.top) << int(s.key);
+    }
+    EXPECT_EQ(menu_current(p->m), int(menu_page_id::standings)) << "enter stays";
+    menu_press(p->m, K::back);
+    EXPECT_EQ(menu_current(p->m), int(menu_page_id::series_event));
+    choose("Standings");
+    EXPECT_EQ(p->standings_top, 0) << "opened again at the leader";
 }
 
 TEST_F(pages_fixture, the_bike_setup_pages_hold_every_setup_key)
