@@ -242,3 +242,44 @@ TEST_F(kessrun_gl, a_scripted_ride_shows_sky_ground_and_bike)
 }
 
 } // namespace
+
+namespace {
+
+// A band across most of the picture in the player's row colour: the accent
+// at a third over the dark panel.
+bool shows_player_row(const std::string& rgb, int width, int height)
+{
+    for (int y = 0; y < height; y++) {
+        int brown = 0;
+        for (int x = 0; x < width; x++) {
+            const auto* p = reinterpret_cast<const unsigned char*>(rgb.data()) + (size_t(y) * size_t(width) + size_t(x)) * 3;
+            brown += p[0] > 60 && p[0] < 150 && p[0] > p[2] + 40 && p[1] < p[0];
+        }
+        if (brown > width * 6 / 10)
+            return true;
+    }
+    return false;
+}
+
+TEST_F(kessrun_gl, the_series_page_opens_the_standings_and_esc_comes_back)
+{
+    write_file_text(home / "Kessrun/config", "video_mode=Windowed\n");
+    // Three motos of the stadium series raced: the player (last of each line) won them.
+    write_file_text(home / "Kessrun/series/harbor_supercross.series_standings",
+                    "2 3 4 5 6 7 8 9 10 11 12 1 \n3 2 4 5 6 7 8 9 10 11 12 1 \n2 4 3 5 6 7 8 9 10 11 12 1 \n");
+    // Points Series, the first series, down to Standings; at 1.5 s back to the series page.
+    write_file_text(home / "keys.txt", "0.2 Down\n0.3 Down\n0.4 Enter\n0.5 Enter\n0.6 Down\n0.7 Down\n0.8 Down\n"
+                                       "0.9 Enter\n1.5 Esc\n");
+    process_result r = run({"--nosound", "--width", "160", "--height", "120", "--record-video", "--lock-fps", "10",
+                            "--keys", home / "keys.txt", "--quit-after", "2"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::vector<std::string> frames = frames_of(r.out, 160, 120);
+    ASSERT_EQ(frames.size(), 20u);
+    EXPECT_TRUE(shows_menu_cursor(frames[7], 160, 120)) << "the series page";
+    EXPECT_FALSE(shows_player_row(frames[7], 160, 120));
+    EXPECT_FALSE(shows_menu_cursor(frames[12], 160, 120)) << "the standings have no cursor";
+    EXPECT_TRUE(shows_player_row(frames[12], 160, 120)) << "the player's row";
+    EXPECT_TRUE(shows_menu_cursor(frames[19], 160, 120)) << "back on the series page";
+}
+
+} // namespace

@@ -220,6 +220,35 @@ TEST_F(series_files, three_motos_form_one_round)
     EXPECT_EQ(text()[0], "Next Event: M1");
 }
 
+TEST_F(series_files, rounds_come_in_pages_of_eight)
+{
+    std::vector<std::pair<std::string, bool>> rounds;
+    for (int i = 1; i <= 9; i++)
+        rounds.push_back({"R" + std::to_string(i), true});
+    ASSERT_TRUE(load(series_text(1, rounds)));
+    EXPECT_EQ(series_latest_page(s), 0);
+    for (int i = 0; i < 8; i++)
+        record({0, 1});
+    EXPECT_EQ(series_latest_page(s), 0);
+    record({1, 0});
+    EXPECT_EQ(series_latest_page(s), 1);
+    std::vector<std::string> lines = text(1);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1], " No.  Total Rd 9");
+    EXPECT_EQ(lines[2], "  20    445 45 (2)");
+    EXPECT_EQ(lines[3], "   7    410 50 (1)");
+    // The screen's cells: points and places apart; a page past the last is the last.
+    static series_standings table;
+    series_standings_fill(s, "7", 5, table);
+    EXPECT_EQ(table.page, 1);
+    EXPECT_EQ(table.page_count, 2);
+    EXPECT_EQ(table.first_round, 8);
+    EXPECT_EQ(table.page_rounds, 1);
+    EXPECT_STREQ(table.rows[1].cells[0].points, "50");
+    EXPECT_STREQ(table.rows[1].cells[0].places, "(1)");
+    EXPECT_EQ(table.rows[1].rider, 1) << "the human";
+}
+
 TEST_F(series_files, places_of_a_recorded_event)
 {
     ASSERT_TRUE(load(series_text(3, {{"A", true}, {"B", true}})));
