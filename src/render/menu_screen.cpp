@@ -18,13 +18,19 @@ constexpr float arrow_width = 1.5f;   // a value's arrow, and the part of the ro
 
 } // namespace
 
+void menu_panel_span(int width_px, int height_px, float limit, float& width, float& left, float& right)
+{
+    width = height_px > 0 ? menu_screen_lines * float(width_px) / float(height_px) : 0;
+    float panel = std::min(limit, std::max(width - 2 * panel_margin, 0.0f));
+    left = (width - panel) / 2;
+    right = left + panel;
+}
+
 menu_screen_layout menu_screen_layout_for(int width_px, int height_px)
 {
     menu_screen_layout l;
-    l.width = height_px > 0 ? menu_screen_lines * float(width_px) / float(height_px) : 0;
-    float panel = std::min(menu_screen_panel_width, std::max(l.width - 2 * panel_margin, 0.0f));
-    l.panel_left = (l.width - panel) / 2;
-    l.panel_right = l.panel_left + panel;
+    menu_panel_span(width_px, height_px, menu_screen_panel_width, l.width, l.panel_left, l.panel_right);
+    float panel = l.panel_right - l.panel_left;
     l.label_left = l.panel_left + label_inset;
     l.value_left = l.panel_left + panel * value_share;
     l.value_right = l.panel_right - label_inset;

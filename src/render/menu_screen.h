@@ -49,6 +49,9 @@ struct menu_screen_layout {
     float label_left, value_left, value_right; // the value's arrows sit at its two ends
 };
 menu_screen_layout menu_screen_layout_for(int width_px, int height_px);
+// The view's width in lines and a panel of at most `limit` lines centred in
+// it, a line left free at each side of a narrow view.
+void menu_panel_span(int width_px, int height_px, float limit, float& width, float& left, float& right);
 
 // What a pixel of the window (from the top-left corner) lies over.
 enum class menu_screen_spot : uint8_t { none, row, decrease, increase, above, below };

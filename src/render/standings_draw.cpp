@@ -14,7 +14,6 @@ namespace {
 
 using namespace menu_look;
 
-constexpr float panel_margin = 1;      // lines left free at each side of a narrow view
 constexpr float panel_limit = 64;      // the panel's width at most
 constexpr float table_inset = 1.5f;    // from the panel's left edge to the table
 constexpr float marks_room = 2.2f;     // right of the table, for the scroll marks
@@ -79,10 +78,7 @@ const char* hint_text(const series_standings& s, bool scrolls, char* out, int si
 standings_layout standings_layout_for(int width_px, int height_px)
 {
     standings_layout l;
-    l.width = height_px > 0 ? menu_screen_lines * float(width_px) / float(height_px) : 0;
-    float panel = std::min(panel_limit, std::max(l.width - 2 * panel_margin, 0.0f));
-    l.panel_left = (l.width - panel) / 2;
-    l.panel_right = l.panel_left + panel;
+    menu_panel_span(width_px, height_px, panel_limit, l.width, l.panel_left, l.panel_right);
     l.table_left = l.panel_left + table_inset;
     l.table_right = l.panel_right - marks_room;
     l.marks_x = l.panel_right - marks_room / 2;
