@@ -6,44 +6,38 @@
 
 #include "menu/menu_internal.h"
 
-menu_item menu_choice(choice_setting& s, menu_action changed, int arg)
+namespace {
+
+menu_item setting_item(menu_item_kind kind, void* setting, menu_action changed, int arg)
 {
     menu_item i;
-    i.kind = menu_item_kind::choice;
-    i.setting = &s;
+    i.kind = kind;
+    i.setting = setting;
     i.changed = changed;
     i.arg = arg;
     return i;
+}
+
+} // namespace
+
+menu_item menu_choice(choice_setting& s, menu_action changed, int arg)
+{
+    return setting_item(menu_item_kind::choice, &s, changed, arg);
 }
 
 menu_item menu_number(number_setting& s, menu_action changed, int arg)
 {
-    menu_item i;
-    i.kind = menu_item_kind::number;
-    i.setting = &s;
-    i.changed = changed;
-    i.arg = arg;
-    return i;
+    return setting_item(menu_item_kind::number, &s, changed, arg);
 }
 
 menu_item menu_text(text_setting& s, menu_action changed, int arg)
 {
-    menu_item i;
-    i.kind = menu_item_kind::text;
-    i.setting = &s;
-    i.changed = changed;
-    i.arg = arg;
-    return i;
+    return setting_item(menu_item_kind::text, &s, changed, arg);
 }
 
 menu_item menu_binding(key_binding& b, menu_action changed, int arg)
 {
-    menu_item i;
-    i.kind = menu_item_kind::binding;
-    i.setting = &b;
-    i.changed = changed;
-    i.arg = arg;
-    return i;
+    return setting_item(menu_item_kind::binding, &b, changed, arg);
 }
 
 menu_item menu_action_item(const char* label, menu_action run, int arg)
