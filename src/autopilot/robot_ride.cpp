@@ -30,6 +30,9 @@ constexpr double walk_strength = 2000;           // lbf of the walk
 constexpr double walk_pace = 5;                  // ft/s
 constexpr double walk_lift = 16;                 // lbf per slug holding the walked bike up
 constexpr float throttle_step = 1.0f / 32;       // the smoothed throttle's change a tic
+constexpr double queue_crawl = 10;               // ft/s: below this a queue keeps the speed of its head
+constexpr double held_up_margin = 1;             // ft/s the rider ahead takes off the speed target
+constexpr double queue_moving = 3;               // ft/s: a queue slower than this stands
 
 struct travel_frame {
     v3 x;    // the bike's frame position
@@ -124,8 +127,9 @@ bool footprints_overlap(const footprint& a, const footprint& b)
 }
 
 // Keeping room to the rider ahead: the target speed d may come down towards
-// the other's speed along this bike's path.
-void follow(pilots& p, const bike& b, robot_state& r, const travel_frame& t, double s, double m, double& d)
+// the other's speed along this bike's path, which is returned (-1 when
+// nobody is ahead).
+double follow(const bike& b, robot_state& r, const travel_frame& t, double s, double m, double& d)
 {
     physics_world& w = *b.world;
     footprint mine = footprint_of(b);
@@ -152,9 +156,8 @@ void follow(pilots& p, const bike& b, robot_state& r, const travel_frame& t, dou
             nearest = h;
         }
     }
-    (void)p;
     if (!ahead)
-        return;
+        return -1;
     v3 xo = part_at(*ahead, bike_part::frame), vo = part_velocity_of(*ahead, bike_part::frame);
     v3 u = xo - (t.x + t.side * m);
     double uu = dot(u, u);
@@ -165,7 +168,10 @@ void follow(pilots& p, const bike& b, robot_state& r, const travel_frame& t, dou
     double rt = clampd((since - 3) / 2, 0, 1) * clampd((120 - since) / 100, 0, 1);
     double room = 12 + 8 * rt;
     if (distance < room) {
-        d = std::fmin(d, g * (1 - rt / 4));
+        // Dropping back to reopen the gap, but never below the other's own
+        // speed where that is a crawl: in a queue each rider would otherwise
+        // ask less of itself than the one ahead, and the queue would stop.
+        d = std::fmin(d, std::fmax(g * (1 - rt / 4), std::fmin(g, queue_crawl)));
     } else if (d > g) {
         double tau = (s - g) / 5;
         double z = s * tau - 2.5 * tau * tau - g * tau - distance;
@@ -176,6 +182,7 @@ void follow(pilots& p, const bike& b, robot_state& r, const travel_frame& t, dou
             d += clampd((room + z) / 3, 0, 1) * (g - d);
         }
     }
+    return g;
 }
 
 // The first take-off (two airborne samples in a row) from point l on, -1 none.
@@ -255,7 +262,13 @@ void robot_ride(pilots& p, bike& b, robot_state& r)
 
     double g_factor = grip_factor(b);
     double m = turn_centre(s, lean, g_factor);
-    follow(p, b, r, t, s, m, d);
+    double line_speed = d;
+    double ahead_speed = follow(b, r, t, s, m, d);
+    // Waiting in a moving queue is not being stuck: the clock of the stuck
+    // rule stands while a rider ahead who is getting somewhere holds this
+    // one back. Behind a standing bike it runs, and recovery rides round.
+    if (d < line_speed - held_up_margin && ahead_speed > queue_moving && r.last_advance_tic < now)
+        r.last_advance_tic++;
 
     // The lean that puts the bike on the circle towards a point ahead on the
     // line: from the gate four points on; later two or three, or along the

@@ -20,6 +20,7 @@ constexpr int curvature_reach = 6;        // points (3 ft) each side for a lane'
 constexpr int start_lanes = 12;           // lanes from the start positions, spread across them
 constexpr double least_speed = 0.5;       // ft/s used for time where a lane stands still
 constexpr double approach_seconds = 3.5;  // before a lip the take-off speed is held this long
+constexpr double rough_landing = 20;      // ft after whoops or rollers before the tyres bite again
 
 // How a skill rides: shares of the grip used in corners, the acceleration
 // and braking (in g), and the highest speed.
@@ -40,6 +41,7 @@ struct lane_point {
     double limit;        // the highest speed here
     double speed;        // of the profile
     bool air;            // in flight after a lip
+    bool rough;          // over whoops or rollers, or landing after them: no braking here
     double air_speed;    // |v| in flight (stored negative)
     double time;         // s from the lane's start
 };
@@ -106,9 +108,15 @@ void limits(const course& c, std::vector<lane_point>& l, const std::vector<doubl
         double corner = kappa > 1e-6 ? std::sqrt(k.corner_grip * c.grip * g_ft / kappa) : k.top_speed;
         l[i].limit = std::min(corner, k.top_speed);
         l[i].air = false;
-        for (const auto& r : c.rough)
+        l[i].rough = false;
+        for (const auto& r : c.rough) {
             if (centre_s[i] >= r[0] && centre_s[i] <= r[1])
                 l[i].limit = std::min(l[i].limit, r[2] * k.rough_share);
+            // A bike skims the crests and leaves the last one in the air:
+            // the brakes do little until it has landed.
+            if (centre_s[i] >= r[0] && centre_s[i] <= r[1] + rough_landing)
+                l[i].rough = true;
+        }
     }
     for (const course_jump& j : c.jumps) {
         size_t lip = n;
@@ -177,6 +185,11 @@ void profile(std::vector<lane_point>& l, const skill_profile& k, bool closed, do
             size_t a = m - 1, b = m % n;
             if (l[b].air)
                 continue;
+            if (l[a].rough) {
+                // Whatever the corner after the rough asks for is shed before it.
+                l[a].speed = std::min(l[a].speed, l[b].speed);
+                continue;
+            }
             double reach = std::sqrt(l[b].speed * l[b].speed + 2 * k.brake * g_ft * step(a, b));
             l[a].speed = std::min(l[a].speed, reach);
         }
