@@ -92,34 +92,57 @@ void resolve(pair_state& ps, pair_mode mode, const world_sphere& a, vec3 b_centr
         dBodyAddForceAtPos(a.body, -n.x * f, -n.y * f, -n.z * f, at.x, at.y, at.z);
 }
 
-// The target bike's pose as the sphere tests read it: tyre tori and the
-// world centres of its part shapes' spheres, worked out once per test of a
-// pair rather than once per source sphere.
-constexpr bike_part target_parts[] = {bike_part::frame, bike_part::fork_upper, bike_part::fork_lower,
-                                      bike_part::swingarm, bike_part::rider};
-struct target_pose {
+// A bike's pose as the sphere tests read it: tyre tori, part origins and
+// the world centres of every part shape's spheres, worked out once per bike
+// and tic rather than once per sphere test. The frame position and the reach
+// around it bound everything of the bike that can touch.
+struct bike_pose {
     const bike* b;
+    vec3 frame;
+    double reach;
     vec3 wheel_centre[2], wheel_axle[2];
-    vec3 origin[std::size(target_parts)];
-    size_t first[std::size(target_parts)]; // of each part's sphere centres in the world's scratch
-    const table<double>* centres;          // x, y, z per sphere; null: not kept
+    vec3 origin[bike_part_count];
+    size_t first[bike_part_count]; // of each part's sphere centres in the world's scratch
+    const table<double>* centres;  // x, y, z per sphere; null: not kept
 };
 
-void target_pose_of(const bike& target, table<double>& scratch, target_pose& out)
+// Added to every reach before a sphere is passed over: far more than the
+// rounding of the distances, so that a skipped sphere could never have touched.
+constexpr double reach_margin = 1.0 / 1024;
+
+// How far from the frame's position any part of the bike can touch.
+double bike_reach(const bike& b)
 {
-    out.b = &target;
-    for (int k = 0; k < 2; k++) {
-        out.wheel_centre[k] = body_position(target.wheels[k].wheel);
-        out.wheel_axle[k] = body_axis(target.wheels[k].wheel, 0);
+    vec3 frame = part_position(b, bike_part::frame);
+    double reach = 0;
+    for (int p = 0; p < bike_part_count; p++) {
+        double r = b.shapes[p] ? b.shapes[p]->bounding_radius : 0;
+        if (p == int(bike_part::front_wheel) || p == int(bike_part::rear_wheel)) {
+            const wheel_contact& c = b.wheels[p == int(bike_part::front_wheel) ? 0 : 1];
+            r = std::fmax(r, c.tyre_radius + c.tube_radius);
+        }
+        reach = std::fmax(reach, length(body_position(b.body[p]) - frame) + r);
     }
-    scratch.count = 0;
+    return reach;
+}
+
+// Poses b with its sphere centres appended to scratch (which the caller
+// empties once per batch of poses).
+void bike_pose_of(const bike& b, table<double>& scratch, bike_pose& out)
+{
+    out.b = &b;
+    out.frame = part_position(b, bike_part::frame);
+    out.reach = bike_reach(b);
+    for (int k = 0; k < 2; k++) {
+        out.wheel_centre[k] = body_position(b.wheels[k].wheel);
+        out.wheel_axle[k] = body_axis(b.wheels[k].wheel, 0);
+    }
     out.centres = &scratch;
-    for (size_t i = 0; i < std::size(target_parts); i++) {
-        bike_part p = target_parts[i];
-        dBodyID body = part_body(target, p);
-        out.origin[i] = body_position(body);
-        out.first[i] = scratch.count;
-        const shape* s = target.shapes[int(p)];
+    for (int p = 0; p < bike_part_count; p++) {
+        dBodyID body = b.body[p];
+        out.origin[p] = body_position(body);
+        out.first[p] = scratch.count;
+        const shape* s = b.shapes[p];
         for (int k = 0; s && k < s->count; k++) {
             vec3 c = body_point(body, load(s->spheres[k].centre));
             if (!table_push(scratch, c.x) || !table_push(scratch, c.y) || !table_push(scratch, c.z))
@@ -128,15 +151,42 @@ void target_pose_of(const bike& target, table<double>& scratch, target_pose& out
     }
 }
 
-// One source sphere against the target bike: its tyres, then its part shapes.
-void sphere_against_bike(pair_state& ps, unsigned source_bit, const world_sphere& a, const target_pose& pose)
+// The world centre of sphere k of part p.
+vec3 posed_centre(const bike_pose& pose, bike_part p, int k)
 {
+    if (!pose.centres)
+        return body_point(part_body(*pose.b, p), load(pose.b->shapes[int(p)]->spheres[k].centre));
+    const double* c = pose.centres->items + pose.first[int(p)] + 3 * size_t(k);
+    return {c[0], c[1], c[2]};
+}
+
+// True when a sphere lies so far from the bike that none of its tests can
+// touch: every tyre ring and part shape is within the reach of the frame.
+// Not finite numbers are never passed over.
+bool beyond_reach(const bike_pose& pose, vec3 centre, double radius)
+{
+    double limit = radius + pose.reach + reach_margin;
+    return length_squared(centre - pose.frame) >= limit * limit;
+}
+
+constexpr bike_part target_parts[] = {bike_part::frame, bike_part::fork_upper, bike_part::fork_lower,
+                                      bike_part::swingarm, bike_part::rider};
+
+// One source sphere against the target bike: its tyres, then its part shapes.
+void sphere_against_bike(pair_state& ps, unsigned source_bit, const world_sphere& a, const bike_pose& pose)
+{
+    if (beyond_reach(pose, a.centre, a.s->radius))
+        return;
     const bike& target = *pose.b;
     for (int k = 0; k < 2; k++) {
         const wheel_contact& c = target.wheels[k];
         unsigned bit = k == 0 ? part_bit_front_wheel : part_bit_rear_wheel;
         vec3 centre = pose.wheel_centre[k], axle = pose.wheel_axle[k];
         vec3 off = a.centre - centre;
+        // The ring lies within the tyre radius of the wheel's centre.
+        double wheel_limit = a.s->radius + c.tyre_radius + c.tube_radius + reach_margin;
+        if (length_squared(off) >= wheel_limit * wheel_limit)
+            continue;
         vec3 in_plane = off - axle * dot(off, axle);
         vec3 ring = centre + unit_or(in_plane, unit_or(cross(axle, {0, 1, 0}), {0, 0, 1})) * c.tyre_radius;
         if (length(a.centre - ring) >= a.s->radius + c.tube_radius)
@@ -147,19 +197,16 @@ void sphere_against_bike(pair_state& ps, unsigned source_bit, const world_sphere
         resolve(ps, ps.mode_for(source_bit, bit, ps.user), a, ring, c.tube_radius, c.wheel, a.s->friction,
                 a.s->spring, a.s->damping);
     }
-    for (size_t i = 0; i < std::size(target_parts); i++) {
-        bike_part p = target_parts[i];
+    for (bike_part p : target_parts) {
         const shape* s = target.shapes[int(p)];
         if (!s)
             continue;
         dBodyID body = part_body(target, p);
-        if (length(a.centre - pose.origin[i]) >= a.s->radius + s->bounding_radius)
+        if (length(a.centre - pose.origin[int(p)]) >= a.s->radius + s->bounding_radius)
             continue;
-        const double* centres = pose.centres ? pose.centres->items + pose.first[i] : nullptr;
         for (int k = 0; k < s->count; k++) {
             const shape_sphere& t = s->spheres[k];
-            vec3 centre = centres ? vec3{centres[3 * k], centres[3 * k + 1], centres[3 * k + 2]}
-                                  : body_point(body, load(t.centre));
+            vec3 centre = posed_centre(pose, p, k);
             if (length(centre - a.centre) >= a.s->radius + t.radius)
                 continue;
             ps.source_bits |= source_bit;
@@ -212,32 +259,13 @@ void set_collision_timers(bike& a, bike& b, unsigned a_bits, unsigned b_bits)
         hit(b, sb, a, sa);
 }
 
-// How far from the frame's position any part of the bike can touch.
-double bike_reach(const bike& b)
-{
-    vec3 frame = part_position(b, bike_part::frame);
-    double reach = 0;
-    for (int p = 0; p < bike_part_count; p++) {
-        double r = b.shapes[p] ? b.shapes[p]->bounding_radius : 0;
-        if (p == int(bike_part::front_wheel) || p == int(bike_part::rear_wheel)) {
-            const wheel_contact& c = b.wheels[p == int(bike_part::front_wheel) ? 0 : 1];
-            r = std::fmax(r, c.tyre_radius + c.tube_radius);
-        }
-        reach = std::fmax(reach, length(body_position(b.body[p]) - frame) + r);
-    }
-    return reach;
-}
-
-} // namespace
-
-unsigned bike_collide(bike& a, bike& b, bool online)
+// The pair (a, b) from their poses: a's spheres in part order against b.
+unsigned posed_pair_collide(bike& a, const bike_pose& pose_a, bike& b, const bike_pose& pose_b, bool online)
 {
     physics_world& w = *a.world;
     bool touched_before = a.bike_contact_tic == w.race_tic || b.bike_contact_tic == w.race_tic;
     bike_pair_modes modes = {touched_before ? pair_mode::force : pair_mode::joint, online};
     pair_state ps = {&w, bike_pair_mode, &modes};
-    target_pose pose;
-    target_pose_of(b, w.sphere_scratch, pose);
     for (bike_part p : {bike_part::front_wheel, bike_part::rear_wheel, bike_part::frame, bike_part::fork_upper,
                         bike_part::fork_lower, bike_part::swingarm, bike_part::rider}) {
         const shape* s = a.shapes[int(p)];
@@ -245,8 +273,8 @@ unsigned bike_collide(bike& a, bike& b, bool online)
             continue;
         dBodyID body = part_body(a, p);
         for (int i = 0; i < s->count; i++) {
-            world_sphere ws = {body_point(body, load(s->spheres[i].centre)), &s->spheres[i], body};
-            sphere_against_bike(ps, part_bit(p), ws, pose);
+            world_sphere ws = {posed_centre(pose_a, p, i), &s->spheres[i], body};
+            sphere_against_bike(ps, part_bit(p), ws, pose_b);
         }
     }
     if (ps.target_bits) {
@@ -254,6 +282,18 @@ unsigned bike_collide(bike& a, bike& b, bool online)
         set_collision_timers(a, b, ps.source_bits, ps.target_bits);
     }
     return ps.target_bits;
+}
+
+} // namespace
+
+unsigned bike_collide(bike& a, bike& b, bool online)
+{
+    physics_world& w = *a.world;
+    bike_pose pose_a, pose_b;
+    w.sphere_scratch.count = 0;
+    bike_pose_of(a, w.sphere_scratch, pose_a);
+    bike_pose_of(b, w.sphere_scratch, pose_b);
+    return posed_pair_collide(a, pose_a, b, pose_b, online);
 }
 
 void bike_pairs_collide(physics_world& w)
@@ -288,17 +328,35 @@ void bike_pairs_collide(physics_world& w)
         double sx = bike_speed(*x), sy = bike_speed(*y);
         return sx != sy ? sx < sy : x->slot < y->slot;
     });
-    // Bikes farther apart than both their reaches cannot touch.
+    // Bikes farther apart than both their reaches cannot touch. A bike is
+    // posed the first time it comes near another, and only once a tic: the
+    // contacts of a pair push through joints and forces that act in the
+    // step, so no body moves between the tests.
     vec3 centre[bike_slot_count];
     double reach[bike_slot_count];
+    int posed[bike_slot_count];
     for (int i = 0; i < n; i++) {
         centre[i] = part_position(*order[i], bike_part::frame);
         reach[i] = bike_reach(*order[i]);
+        posed[i] = -1;
     }
+    bike_pose poses[bike_slot_count];
+    int pose_count = 0;
+    w.sphere_scratch.count = 0;
+    auto pose_of = [&](int i) -> const bike_pose& {
+        if (posed[i] < 0) {
+            posed[i] = pose_count++;
+            bike_pose_of(*order[i], w.sphere_scratch, poses[posed[i]]);
+        }
+        return poses[posed[i]];
+    };
     for (int i = 0; i < n; i++)
         for (int j = i + 1; j < n; j++)
-            if (length_squared(centre[j] - centre[i]) < (reach[i] + reach[j]) * (reach[i] + reach[j]))
-                (void)bike_collide(*order[i], *order[j], false);
+            if (length_squared(centre[j] - centre[i]) < (reach[i] + reach[j]) * (reach[i] + reach[j])) {
+                const bike_pose& a = pose_of(i);
+                const bike_pose& b = pose_of(j);
+                (void)posed_pair_collide(*order[i], a, *order[j], b, false);
+            }
 }
 
 void rider_against_own_bike(bike& b)
@@ -343,8 +401,9 @@ unsigned bike_statue_contacts(bike& b)
     pair_mode mode = simulated ? pair_mode::joint : pair_mode::test;
     auto same_mode = [](unsigned, unsigned, void* user) { return *static_cast<pair_mode*>(user); };
     unsigned bits = 0;
-    target_pose pose;
+    bike_pose pose;
     bool posed = false;
+    double reach = candidates.count ? bike_reach(b) : 0;
     for (int index : candidates) {
         statue& st = statues.items[size_t(index)];
         if (!st.collision || (!simulated && !st.starting_gate))
@@ -353,10 +412,22 @@ unsigned bike_statue_contacts(bike& b)
         if (st.angle < statue_upright_angle)
             for (int i = 0; i < 12; i++)
                 r.m[i] = st.orientation[i];
-        pair_state ps = {&w, same_mode, &mode};
-        if (!posed)
-            target_pose_of(b, w.sphere_scratch, pose);
+        // No sphere of a statue lies farther from its position than its
+        // bounding radius times the orientation's Frobenius norm (sqrt(3) for
+        // a rotation), which bounds how far the matrix can carry a point.
+        double size = 0;
+        for (int row = 0; row < 3; row++)
+            for (int col = 0; col < 3; col++)
+                size += r.m[4 * row + col] * r.m[4 * row + col];
+        double limit = std::fmax(std::sqrt(size), 1) * st.collision->bounding_radius + reach + reach_margin;
+        if (std::isfinite(size) && length_squared(load(st.position) - frame) >= limit * limit)
+            continue;
+        if (!posed) {
+            w.sphere_scratch.count = 0;
+            bike_pose_of(b, w.sphere_scratch, pose);
+        }
         posed = true;
+        pair_state ps = {&w, same_mode, &mode};
         for (int i = 0; i < st.collision->count; i++) {
             const shape_sphere& s = st.collision->spheres[i];
             world_sphere ws = {load(st.position) + rotate(r, load(s.centre)), &s, nullptr};

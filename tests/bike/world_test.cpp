@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -111,6 +112,40 @@ TEST_F(bike_world, a_bike_rolling_into_a_statue_stops)
     EXPECT_GE(statues.items[0].last_contact_tic, 0);
     EXPECT_GT(body_position(b->body[int(bike_part::front_wheel)]).z, 119);
     EXPECT_LT(std::fabs(body_velocity(b->body[0]).z), 3);
+}
+
+TEST_F(bike_world, a_turned_statue_hits_where_its_orientation_carries_its_sphere)
+{
+    // One sphere 10 ft along the statue's own x axis. Turned a quarter about
+    // y, that axis points along world +z, onto the frame 10 ft from the
+    // statue's position; standing upright (unrotated) it lies 14 ft away.
+    static shape_sphere arm[] = {{{10, 0, 0}, 1, 0.5, 2500, 250}};
+    static shape boom = {arm, 1, 11};
+    bike* b = yz250f();
+    ASSERT_TRUE(bike_place_at_gate(*b, 128, 128, 0, rider_role::local));
+    vec3 frame = body_position(b->body[int(bike_part::frame)]);
+    struct {
+        float angle;
+        unsigned hits;
+    } cases[] = {{0.5f, part_bit_frame}, {statue_upright_angle, 0}};
+    for (const auto& c : cases) {
+        static statue_set statues;
+        statue_set_free(statues);
+        statue s;
+        store(frame - vec3{0, 0, 10}, s.position);
+        s.angle = c.angle;
+        const double quarter[12] = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0}; // local x -> world +z
+        std::copy(quarter, quarter + 12, s.orientation);
+        s.collision = &boom;
+        ASSERT_TRUE(table_push(statues.items, s));
+        ASSERT_TRUE(statue_grid_build(statues, ground.extent));
+        w->statues = &statues;
+        EXPECT_EQ(bike_statue_contacts(*b) & part_bit_frame, c.hits) << "angle " << c.angle;
+        EXPECT_EQ(statues.items[0].last_contact_tic, c.hits ? w->race_tic : -1);
+        dJointGroupEmpty(w->contacts);
+        w->statues = nullptr;
+        statue_set_free(statues);
+    }
 }
 
 TEST_F(bike_world, the_same_drop_twice_gives_the_same_bits)
