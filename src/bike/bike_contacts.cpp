@@ -14,6 +14,7 @@ constexpr double part_spring = 2500, part_damping = 250; // part shapes against 
 constexpr double least_direction = 1.0 / 1024;           // squared length of a usable friction direction
 constexpr double still_slip = 1.0 / 16;                  // ft/s below which slip law 2 takes the plain slip
 constexpr double head_first_speed = 5;                   // ft/s
+constexpr double clear_margin = 1.0 / 1024;              // ft added to a part's bounding radius
 
 const bike_part shape_order[] = {bike_part::frame, bike_part::fork_upper, bike_part::fork_lower, bike_part::swingarm,
                                  bike_part::rider};
@@ -114,6 +115,13 @@ bool shape_contacts(bike& b, bool probe, bool& rider_touched)
         if (!s)
             continue;
         dBodyID body = part_body(b, p);
+        // A part whose every sphere is clear of the ground is passed over
+        // whole; the margin, far above the rounding of the sphere centres,
+        // makes sure no sphere of it could have touched.
+        double origin[3];
+        store(body_position(body), origin);
+        if (sphere_above_ground(ground, origin, s->bounding_radius + clear_margin))
+            continue;
         for (int i = 0; i < s->count; i++) {
             const shape_sphere& sphere = s->spheres[i];
             double centre[3];

@@ -315,6 +315,13 @@ ground_touch tyre_ground_query(const terrain& t, const tyre_shape& tyre)
     return ground_touch{};
 }
 
+bool sphere_above_ground(const terrain& t, const double centre[3], double radius)
+{
+    vec3 c = load(centre);
+    cell_range cells;
+    return cells_under(t, c, radius, cells) && c.y - radius > cells_top(t, cells);
+}
+
 ground_touch sphere_ground_collide(const terrain& t, const double centre[3], double radius)
 {
     ground_touch best;

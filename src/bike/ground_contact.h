@@ -26,6 +26,9 @@ ground_touch tyre_ground_collide(const terrain& t, const tyre_shape& tyre);
 // The first touch found walking the cells from the middle outward (cheaper;
 // for bikes posed from records and for script queries).
 ground_touch tyre_ground_query(const terrain& t, const tyre_shape& tyre);
+// True when a sphere lies wholly above every ground sample under it, so that
+// nothing within it can touch the ground; false for numbers that are not finite.
+bool sphere_above_ground(const terrain& t, const double centre[3], double radius);
 // The deepest touch of a sphere.
 ground_touch sphere_ground_collide(const terrain& t, const double centre[3], double radius);
 

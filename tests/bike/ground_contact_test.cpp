@@ -107,6 +107,19 @@ TEST_F(ground, spheres_rest_on_faces_and_ignore_far_planes)
     EXPECT_NEAR(g.depth, 0.05, 1e-9);
     double in_air[3] = {18.5, 2, 9.5};
     EXPECT_FALSE(sphere_ground_collide(t, in_air, 0.5).touching);
+
+    // Clear of the ground only when above every sample under it: high above
+    // the floor it is; resting on the floor, reaching over the wall's foot
+    // (whose top is higher than the sphere) or not finite, it is not.
+    struct {
+        double centre[3], radius;
+        bool above;
+    } clear[] = {{{18.5, 2, 9.5}, 0.5, true},
+                 {{18.5, 0.45, 9.5}, 0.5, false},
+                 {{19.5, 2, 9.5}, 1, false},
+                 {{NAN, 2, 9.5}, 0.5, false}};
+    for (const auto& c : clear)
+        EXPECT_EQ(sphere_above_ground(t, c.centre, c.radius), c.above) << c.centre[0] << " " << c.centre[1];
 }
 
 TEST(surface_curves, friction_laws_and_rolling_resistance)
