@@ -126,13 +126,13 @@ double bike_reach(const bike& b)
     return reach;
 }
 
-// Poses b with its sphere centres appended to scratch (which the caller
-// empties once per batch of poses).
-void bike_pose_of(const bike& b, table<double>& scratch, bike_pose& out)
+// Poses b, whose reach the caller has worked out, with its sphere centres
+// appended to scratch (which the caller empties once per batch of poses).
+void bike_pose_of(const bike& b, double reach, table<double>& scratch, bike_pose& out)
 {
     out.b = &b;
     out.frame = part_position(b, bike_part::frame);
-    out.reach = bike_reach(b);
+    out.reach = reach;
     for (int k = 0; k < 2; k++) {
         out.wheel_centre[k] = body_position(b.wheels[k].wheel);
         out.wheel_axle[k] = body_axis(b.wheels[k].wheel, 0);
@@ -291,8 +291,8 @@ unsigned bike_collide(bike& a, bike& b, bool online)
     physics_world& w = *a.world;
     bike_pose pose_a, pose_b;
     w.sphere_scratch.count = 0;
-    bike_pose_of(a, w.sphere_scratch, pose_a);
-    bike_pose_of(b, w.sphere_scratch, pose_b);
+    bike_pose_of(a, bike_reach(a), w.sphere_scratch, pose_a);
+    bike_pose_of(b, bike_reach(b), w.sphere_scratch, pose_b);
     return posed_pair_collide(a, pose_a, b, pose_b, online);
 }
 
@@ -346,7 +346,7 @@ void bike_pairs_collide(physics_world& w)
     auto pose_of = [&](int i) -> const bike_pose& {
         if (posed[i] < 0) {
             posed[i] = pose_count++;
-            bike_pose_of(*order[i], w.sphere_scratch, poses[posed[i]]);
+            bike_pose_of(*order[i], reach[i], w.sphere_scratch, poses[posed[i]]);
         }
         return poses[posed[i]];
     };
@@ -424,7 +424,7 @@ unsigned bike_statue_contacts(bike& b)
             continue;
         if (!posed) {
             w.sphere_scratch.count = 0;
-            bike_pose_of(b, w.sphere_scratch, pose);
+            bike_pose_of(b, reach, w.sphere_scratch, pose);
         }
         posed = true;
         pair_state ps = {&w, same_mode, &mode};
