@@ -88,7 +88,7 @@ track_shape harbor_arena_shape()
     s.start_taper_at = 40;
     s.features = {
         {feature_kind::table_top,     0, 170, 42, 0.55, 5,   0, 0, 0,  0},
-        {feature_kind::whoops,        2,  30, 0,  0,    2,   0, 0, 16, 8},
+        {feature_kind::whoops,        2,  30, 0,  0,    1.5, 0, 0, 13, 10},
         {feature_kind::kicker_double, 2, 175, 36, 0.60, 3.5, 4, 0, 0,  0},
         {feature_kind::kicker_double, 4,  20, 45, 0.65, 4.5, 5, 0, 0,  0},
         {feature_kind::table_top,     4, 160, 35, 0.50, 3.5, 0, 0, 0,  0},
@@ -709,7 +709,8 @@ bool write_marshals(const track_shape& s, const laid_track& laid, int starts, do
 }
 
 // Bales along the outside of every corner's approach, a tuff block on its
-// inside.
+// inside, both beyond the shoulder: a rider who runs wide or cuts the corner
+// has the shoulder to get back on the track, and robots their room to turn.
 void corner_guards(const track_shape& s, const laid_track& laid, std::vector<placed>& out)
 {
     for (size_t leg = 0; leg < laid.leg_start.size(); leg++) {
@@ -730,11 +731,11 @@ void corner_guards(const track_shape& s, const laid_track& laid, std::vector<pla
         double along = angle_facing(-before->tz, before->tx);
         for (int k = 0; k < 4; k++) {
             double x, z;
-            beside(*before, outside * (s.width / 2 + s.shoulder * 0.5 + 3), -k * (stock_bale_length + 0.5), x, z);
+            beside(*before, outside * (s.width / 2 + s.shoulder + 3), -k * (stock_bale_length + 0.5), x, z);
             out.push_back({x, 0, z, 0, 0, along, "bale"});
         }
         double x, z;
-        beside(*before, -outside * (s.width / 2 + 2), 2, x, z);
+        beside(*before, -outside * (s.width / 2 + s.shoulder + 2), 2, x, z);
         out.push_back({x, 0, z, 0, 0, along, "tuff"});
     }
 }
