@@ -33,6 +33,7 @@ constexpr float throttle_step = 1.0f / 32;       // the smoothed throttle's chan
 constexpr double queue_crawl = 10;               // ft/s: below this a queue keeps the speed of its head
 constexpr double held_up_margin = 1;             // ft/s the rider ahead takes off the speed target
 constexpr double queue_moving = 3;               // ft/s: a queue slower than this stands
+constexpr double slow_steer_most = 0.5;          // steer of a crawling bike: a quarter radian of fork
 
 struct travel_frame {
     v3 x;    // the bike's frame position
@@ -322,13 +323,17 @@ void robot_ride(pilots& p, bike& b, robot_state& r)
     double e = 1;
     if (b.wheels[0].depth > 0)
         e = clampd((16 - front_slide(b)) / 16, 0, 1);
-    if (s < 7.5) {
-        e = 1;
-        wanted = 0;
-    } else if (s < 10) {
-        double j = clampd(0.4 * (s - 7.5), 0, 1);
-        e = 1 + j * (e - 1);
-        wanted *= j;
+    // Too slow to lean into a turn, a rider turns the bars instead: the fork
+    // angle that puts the wheelbase on the circle, through the aid's offset
+    // of half the steer. Without it a queue crawling through a hairpin rides
+    // straight on into the run-off.
+    double slow_steer = 0, leaning = 1;
+    if (s < 10) {
+        leaning = clampd(0.4 * (s - 7.5), 0, 1);
+        double wheelbase = length(part_at(b, bike_part::front_wheel) - part_at(b, bike_part::rear_wheel));
+        slow_steer = clampd(2 * std::atan(wheelbase / radius), -slow_steer_most, slow_steer_most);
+        e = 1 + leaning * (e - 1);
+        wanted *= leaning;
     }
     if (h < 3) {
         // On the way to a lip: throttle open, no braking, the bike held
@@ -341,7 +346,7 @@ void robot_ride(pilots& p, bike& b, robot_state& r)
     }
 
     c = robot_controls_of(b);
-    c.steer = steer_for_lean(wanted);
+    c.steer = float((1 - leaning) * slow_steer) + float(leaning) * steer_for_lean(wanted);
     robot_controls_set(b, c);
     robot_speed_control(b, s, d);
 
