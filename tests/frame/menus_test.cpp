@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "autopilot/pilots.h"
+#include "autopilot/robots.h"
+#include "bike/catalogue.h"
 #include "frame/bindings.h"
 #include "frame/game_fixture.h"
 #include "frame/main_loop.h"
@@ -41,7 +44,16 @@ struct menus_in_game : game_fixture {
         game_menus_stop(*g);
         controls_unbind_all(g->controls);
         game_fixture::TearDown();
+        if (robots)
+            pilots_free(*robots);
         h.ops->window_close(h);
+    }
+    // The robot riders, for a test that starts a race with them as the game does.
+    std::unique_ptr<pilots> robots;
+    void with_robots()
+    {
+        robots = std::make_unique<pilots>();
+        g->robots = robots.get();
     }
     // A key pressed and released, taken by the main loop's next tic.
     void press(const char* name)
@@ -183,6 +195,7 @@ TEST_F(menus_in_game, the_standings_open_from_the_series_page_and_turn_and_scrol
 
 TEST_F(menus_in_game, start_loads_the_gates_riders_and_rotates_the_line_up)
 {
+    with_robots();
     g->settings.rotate_lineup = 1;
     g->config.laps.value = 3;
     ASSERT_TRUE(choice_choose(g->config.track, "tracks/practice"));
@@ -200,6 +213,21 @@ TEST_F(menus_in_game, start_loads_the_gates_riders_and_rotates_the_line_up)
     }
     EXPECT_EQ(local, 1);
     EXPECT_EQ(robots, 5);
+    // Each robot rides its own bike: the model and number of the robot the
+    // draw gave its gate, no robot twice.
+    std::vector<int> drawn;
+    for (int s = 0; s < slot_count; s++) {
+        if (!g->slots[s].bike || g->slots[s].mode != slot_mode::auto_pilot)
+            continue;
+        const robot_state* r = pilots_robot(*g->robots, s);
+        ASSERT_NE(r, nullptr) << "gate " << s + 1;
+        ASSERT_GE(r->robot, 0) << "gate " << s + 1;
+        const robot_entry& e = robot_catalogue()[r->robot];
+        EXPECT_STREQ(g->slots[s].bike->number, e.number) << "gate " << s + 1;
+        EXPECT_EQ(g->slots[s].bike->m, &bike_catalogue()[bike_model_find(e.model)]) << "gate " << s + 1;
+        EXPECT_EQ(std::count(drawn.begin(), drawn.end(), r->robot), 0) << "robot " << e.number << " twice";
+        drawn.push_back(r->robot);
+    }
     EXPECT_EQ(g->slots[19].mode, slot_mode::local) << "the player on gate 20";
     EXPECT_EQ(g->rules.extra_laps, 3);
     EXPECT_FALSE(g->rules.practice);
