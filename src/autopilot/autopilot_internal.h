@@ -62,6 +62,9 @@ void robot_controls_set(bike& b, const robot_controls& c);
 // Uniform in [0, 1) from 31 random bits.
 double robot_random(pilots& p);
 
+// Brakes on, foot down, engine out: a robot whose line is used up.
+void robot_stand(bike& b);
+
 // Normal driving and recovery riding for one tic (robot_ride.cpp).
 void robot_ride(pilots& p, bike& b, robot_state& r);
 void robot_recover(pilots& p, bike& b, robot_state& r);

@@ -394,6 +394,17 @@ bool robot_append_lane(pilots&, const bike& b, robot_state& r, const lane& l)
     return true;
 }
 
+void robot_stand(bike& b)
+{
+    robot_controls c;
+    c.throttle = 0;
+    c.clutch = 0;
+    c.front_brake = c.rear_brake = 1;
+    c.steer = 0;
+    c.dab = 1;
+    robot_controls_set(b, c);
+}
+
 void robot_drive(pilots& p, bike& b, robot_state& r)
 {
     if (r.style == personality::none)
@@ -414,13 +425,7 @@ void robot_drive(pilots& p, bike& b, robot_state& r)
         }
     }
     if (r.target < 0 || size_t(r.target) >= r.line.count) {
-        robot_controls c;
-        c.throttle = 0;
-        c.clutch = 0;
-        c.front_brake = c.rear_brake = 1;
-        c.steer = 0;
-        c.dab = 1;
-        robot_controls_set(b, c);
+        robot_stand(b);
         return;
     }
     if (start_phase_tic(p, b, r))

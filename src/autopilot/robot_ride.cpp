@@ -207,6 +207,34 @@ double front_slide(const bike& b)
 // The steer that asks the arcade aid for a lean (radians, positive left).
 float steer_for_lean(double lean) { return float(clampd(-lean / arcade_full_lean, -1, 1)); }
 
+// Too slow to lean into a turn, a rider turns the bars instead: the fork
+// angle that puts the wheelbase on a circle of `radius` (ft, positive to the
+// right), through the aid's offset of half the steer.
+double bars_for_circle(const bike& b, double radius)
+{
+    double wheelbase = length(part_at(b, bike_part::front_wheel) - part_at(b, bike_part::rear_wheel));
+    return clampd(2 * std::atan(wheelbase / radius), -slow_steer_most, slow_steer_most);
+}
+
+// The part of the steer that asks for a lean: none at a crawl, all of it
+// from 10 ft/s, where the bike rolls fast enough to turn by leaning.
+double lean_share(double s) { return clampd(0.4 * (s - 7.5), 0, 1); }
+
+// A robot that has finished and then stops getting anywhere has rolled out
+// where it is: its line ends there and it stands, as at the end of its
+// line, instead of riding round in recovery among the riders still racing
+// (or, after 40 s, back to some point of a lap it has done with).
+bool rolled_out(const pilots& p, bike& b, robot_state& r, int32_t now)
+{
+    if (!p.race->riders[b.slot].finished || now - r.last_advance_tic <= stuck_tics)
+        return false;
+    r.line.count = 0;
+    r.target = 0;
+    r.recovery = 0;
+    robot_stand(b);
+    return true;
+}
+
 } // namespace
 
 double turn_centre(double s, double lean, double g)
@@ -242,6 +270,8 @@ void robot_ride(pilots& p, bike& b, robot_state& r)
     physics_world& w = *b.world;
     int32_t now = w.race_tic;
     if (now - r.last_advance_tic > stuck_tics) {
+        if (rolled_out(p, b, r, now))
+            return;
         r.recovery = 3;
         return;
     }
@@ -323,15 +353,12 @@ void robot_ride(pilots& p, bike& b, robot_state& r)
     double e = 1;
     if (b.wheels[0].depth > 0)
         e = clampd((16 - front_slide(b)) / 16, 0, 1);
-    // Too slow to lean into a turn, a rider turns the bars instead: the fork
-    // angle that puts the wheelbase on the circle, through the aid's offset
-    // of half the steer. Without it a queue crawling through a hairpin rides
-    // straight on into the run-off.
+    // Crawling, the bars turn towards the circle: without that a queue
+    // crawling through a hairpin rides straight on into the run-off.
     double slow_steer = 0, leaning = 1;
     if (s < 10) {
-        leaning = clampd(0.4 * (s - 7.5), 0, 1);
-        double wheelbase = length(part_at(b, bike_part::front_wheel) - part_at(b, bike_part::rear_wheel));
-        slow_steer = clampd(2 * std::atan(wheelbase / radius), -slow_steer_most, slow_steer_most);
+        leaning = lean_share(s);
+        slow_steer = bars_for_circle(b, radius);
         e = 1 + leaning * (e - 1);
         wanted *= leaning;
     }
@@ -366,9 +393,10 @@ void robot_ride(pilots& p, bike& b, robot_state& r)
 
 void robot_recover(pilots& p, bike& b, robot_state& r)
 {
-    (void)p;
     physics_world& w = *b.world;
     int32_t now = w.race_tic;
+    if (rolled_out(p, b, r, now))
+        return;
     if (now - r.last_advance_tic > restart_tics) {
         r.last_advance_tic = now;
         r.recovery = 3;
@@ -424,6 +452,19 @@ void robot_recover(pilots& p, bike& b, robot_state& r)
     if (-tz < 4 * std::fabs(tx) || (a >= 0 && a <= long(progress) + 8))
         r.recovery = 3;
     c.steer = steer_for_lean(wanted);
+    if (s < 10) {
+        // A crawling bike turns the bars towards the target, full lock when
+        // the target is beside or behind it: leaning alone, it would ride
+        // straight on across the infield.
+        double radius = 0;
+        if (tz < 0 && std::fabs(tx) > 1e-6)
+            radius = (tx * tx + tz * tz) / (2 * tx);
+        else if (tz >= 0)
+            radius = tx < 0 ? -1e-3 : 1e-3;
+        double bars = radius != 0 ? bars_for_circle(b, radius) : 0;
+        double leaning = lean_share(s);
+        c.steer = float((1 - leaning) * bars) + float(leaning) * c.steer;
+    }
     robot_controls_set(b, c);
     robot_speed_control(b, s, speed);
 }

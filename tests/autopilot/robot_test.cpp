@@ -1,14 +1,24 @@
-// The robot riders' arithmetic where it can divide by nothing, and the
-// catalogue draw.
+// The robot riders' arithmetic where it can divide by nothing, the
+// catalogue draw, and a robot riding back to its line at a crawl.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <memory>
 #include <set>
 #include <string>
 
+#include "autopilot/autopilot_internal.h"
+#include "autopilot/pilots.h"
 #include "autopilot/robot_drive.h"
 #include "autopilot/robots.h"
+#include "bike/bike_internal.h"
+#include "bike/rider.h"
+#include "bike/world.h"
+#include "content/data_roots.h"
 #include "platform/log.h"
+#include "race/riders.h"
+#include "race/track.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
 
@@ -91,6 +101,124 @@ TEST(robot_catalogue, numbers_personalities_and_the_draw)
     // A named robot is swapped into place.
     int named = robot_choose(order, 4, gate_setup_named_robot + 57);
     EXPECT_STREQ(c[named].number, "57");
+}
+
+// One robot on the stock practice ground, in the game's tic order.
+struct lone_robot : ::testing::Test {
+    std::unique_ptr<physics_world> w = std::make_unique<physics_world>();
+    std::unique_ptr<track> t = std::make_unique<track>();
+    std::unique_ptr<race_state> race = std::make_unique<race_state>();
+    std::unique_ptr<pilots> p = std::make_unique<pilots>();
+
+    void SetUp() override
+    {
+        setenv("KS_HOME", KS_GAME_DIR, 1);
+        setenv("XDG_DATA_HOME", "/nonexistent", 1);
+        data_roots_free();
+        ASSERT_TRUE(physics_world_create(*w));
+        pilots_begin_load(*p, 1, false, 0);
+        static rider_plan plan;
+        plan = pilots_plan_robot(*p, 0, 2);
+        track_load_request request;
+        request.practice = false;
+        request.skill = robot_skill::expert;
+        request.world = w.get();
+        request.riders = &plan;
+        request.rider_count = 1;
+        ASSERT_TRUE(track_load(*t, *race, "tracks/practice", request, p->random));
+        pilots_start(*p, *t, *race, *w);
+    }
+    void TearDown() override
+    {
+        pilots_free(*p);
+        race_free_bikes(*w);
+        race_release_world(*w);
+        track_unload(*t);
+        race_free(*race);
+        physics_world_destroy(*w);
+        data_roots_free();
+    }
+    void tic()
+    {
+        bikes_world_contacts(*w);
+        physics_world_step(*w);
+        bikes_after_step(*w);
+        pilots_drive(*p);
+        bikes_update(*w);
+        w->race_tic++;
+        pilots_after_bikes(*p);
+    }
+};
+
+// Recovering, a robot stopped beside its line with the line's next point off
+// to its side turns the bars towards it: leaning alone at a crawl, it would
+// ride straight on, away across the infield.
+TEST_F(lone_robot, a_crawling_robot_turns_towards_the_line_it_recovers_to)
+{
+    while (w->race_tic < race->drop_tic + 8 * tic_rate)
+        tic();
+    bike* b = world_bike(*w, 0);
+    ASSERT_NE(b, nullptr);
+    robot_state& r = p->robots[0];
+    ASSERT_GT(r.line.count, size_t(r.target + 1));
+    const line_point q = r.line[size_t(r.target)], next = r.line[size_t(r.target + 1)];
+    double ax = next.x - q.x, az = next.z - q.z, n = std::hypot(ax, az);
+    ASSERT_GT(n, 0);
+    ax /= n;
+    az /= n;
+    // 45 ft to the side of the target towards the loop's middle, facing the
+    // way the line runs: the target lies square to the bike's left or right.
+    double sx = -az, sz = ax;
+    if (sx * (512 - q.x) + sz * (512 - q.z) < 0) {
+        sx = -sx;
+        sz = -sz;
+    }
+    double x = q.x + 45 * sx, z = q.z + 45 * sz;
+    ASSERT_TRUE(bike_place(*b, x, z, std::atan2(-ax, -az)));
+    v3 forward = part_axis(*b, bike_part::frame, 2) * -1;
+    ASSERT_NEAR(forward.x * ax + forward.z * az, 1, 0.05) << "the bike faces along the line";
+    r.recovery = 3;
+    r.last_advance_tic = w->race_tic;
+
+    auto distance = [&] {
+        v3 at = part_at(*b, bike_part::frame);
+        return std::hypot(at.x - q.x, at.z - q.z);
+    };
+    // The bars at a quarter radian of fork turn the bike about a circle
+    // of some 20 ft: a quarter turn takes about 7 s at a crawl. Within 30 ft
+    // of its target a recovering robot moves on along the line. Leaning
+    // alone, the bike would crawl straight on and never come nearer.
+    double nearest = distance();
+    for (int k = 0; k < 9 * tic_rate; k++) {
+        tic();
+        nearest = std::fmin(nearest, distance());
+    }
+    EXPECT_LT(nearest, 30) << "the robot rode back to its line";
+    EXPECT_FALSE(bike_crashed(*b));
+}
+
+// A robot that has finished and stops getting anywhere stands where it is,
+// as at the end of its line, instead of going into recovery.
+TEST_F(lone_robot, a_finished_robot_that_gets_stuck_stands)
+{
+    while (w->race_tic < race->drop_tic + 8 * tic_rate)
+        tic();
+    bike* b = world_bike(*w, 0);
+    ASSERT_NE(b, nullptr);
+    robot_state& r = p->robots[0];
+    ASSERT_GT(r.line.count, 0u);
+    race->riders[0].finished = true;
+    r.last_advance_tic = w->race_tic - 4 * tic_rate;
+    tic();
+    EXPECT_EQ(r.line.count, 0u);
+    EXPECT_EQ(r.recovery, 0);
+    for (int k = 0; k < 4 * tic_rate; k++)
+        tic();
+    EXPECT_EQ(r.line.count, 0u) << "no lane is picked for a finished robot";
+    EXPECT_LT(bike_speed(*b), 1) << "braked to a stop";
+    robot_controls c = robot_controls_of(*b);
+    EXPECT_EQ(c.throttle, 0);
+    EXPECT_EQ(c.front_brake, 1);
 }
 
 } // namespace
