@@ -69,7 +69,9 @@ struct race_tool : ::testing::Test {
             << r.out;
         std::vector<result_line> rows = results_of(r.out);
         EXPECT_GE(rows.size(), size_t(robots * 12 / 13)) << r.out;
-        double best = 0;
+        // The best lap; in a race of one lap, which counts no best lap, the
+        // winner's lap from the gate.
+        double best = laps == 1 && !rows.empty() ? rows[0].total : 0;
         for (const result_line& row : rows)
             if (row.best_lap > 0 && (best == 0 || row.best < best))
                 best = row.best;
@@ -95,15 +97,18 @@ TEST_F(race_tool, practice_ground_races_finish_and_repeat)
     EXPECT_EQ(race("tracks/practice", stock_practice_course(), 39, 3), first) << "the same seed, the same race";
 }
 
-// A full field on the two longer tracks takes minutes of machine time even
-// in a release build: a smaller one rides them here.
+// Three laps of a full field on the two longer tracks take minutes of
+// machine time even in a release build: the full field rides the first lap
+// from the gate, where the crowding is, and a small one rides on.
 TEST_F(race_tool, copper_ridge_race_finishes)
 {
+    race("tracks/copper_ridge", stock_ridge_course(), 39, 1);
     race("tracks/copper_ridge", stock_ridge_course(), 4, 2);
 }
 
 TEST_F(race_tool, harbor_arena_race_finishes)
 {
+    race("tracks/harbor_arena", stock_arena_course(), 39, 1);
     race("tracks/harbor_arena", stock_arena_course(), 4, 2);
 }
 
