@@ -187,7 +187,8 @@ TEST_F(lone_robot, a_crawling_robot_turns_towards_the_line_it_recovers_to)
     // The bars at a quarter radian of fork turn the bike about a circle
     // of some 20 ft: a quarter turn takes about 7 s at a crawl. Within 30 ft
     // of its target a recovering robot moves on along the line. Leaning
-    // alone, the bike would crawl straight on and never come nearer.
+    // alone, the bike crawls on nearly straight and comes no nearer than
+    // about 35 ft.
     double nearest = distance();
     for (int k = 0; k < 9 * tic_rate; k++) {
         tic();
