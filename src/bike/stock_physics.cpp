@@ -9,6 +9,7 @@ namespace {
 // Every set of shapes the program has shipped with.
 constexpr const char* accepted_digests[] = {
     "230fbcdb3d9ba009e721e30e9683cfd5f139f4b0",
+    "004b65ce1a96a7d62e452f7da1779b25e889c00d", // more ground clearance under the engine and the pegs
 };
 
 } // namespace

@@ -28,6 +28,24 @@ std::vector<double> every_number(const bike& b)
     return out;
 }
 
+// How deep a frame sphere of a reaches into a part sphere of b, ft; 0 when
+// none touches.
+double frame_overlap(const bike& a, const bike& b)
+{
+    const shape* frame = a.shapes[int(bike_part::frame)];
+    double deepest = 0;
+    for (int i = 0; i < frame->count; i++) {
+        vec3 c = body_point(a.body[int(bike_part::frame)], load(frame->spheres[i].centre));
+        for (int p = 0; p < bike_part_count; p++)
+            for (int j = 0; b.shapes[p] && j < b.shapes[p]->count; j++) {
+                const shape_sphere& s = b.shapes[p]->spheres[j];
+                double reach = frame->spheres[i].radius + s.radius - length(body_point(b.body[p], load(s.centre)) - c);
+                deepest = std::fmax(deepest, reach);
+            }
+    }
+    return deepest;
+}
+
 TEST_F(bike_world, a_dropped_bike_comes_to_rest_on_flat_ground)
 {
     bike* b = yz250f();
@@ -65,7 +83,7 @@ TEST_F(bike_world, a_bike_on_a_twenty_degree_slope_goes_downhill_not_through)
     EXPECT_GT(worst, -0.3);
 }
 
-TEST_F(bike_world, two_bikes_dropped_onto_each_other_separate)
+TEST_F(bike_world, two_bikes_dropped_onto_each_other_do_not_sink_into_each_other)
 {
     bike* low = yz250f(0);
     bike* high = yz250f(1);
@@ -80,8 +98,10 @@ TEST_F(bike_world, two_bikes_dropped_onto_each_other_separate)
     ASSERT_TRUE(bike_state_finite(*low) && bike_state_finite(*high));
     EXPECT_TRUE(touched);
     EXPECT_EQ(high->bike_contact_tic, low->bike_contact_tic);
-    // No frame sphere of one bike is left deep inside the other's.
-    EXPECT_EQ(bike_collide(*low, *high, false) & part_bit_frame, 0u);
+    // They may come to rest against each other, but no frame sphere of one
+    // bike is left deep inside the other.
+    EXPECT_LT(frame_overlap(*low, *high), 0.15);
+    EXPECT_LT(frame_overlap(*high, *low), 0.15);
     EXPECT_GT(bike_shape_clearance(*high), -0.2);
     EXPECT_GT(bike_tyre_clearance(*high), -0.3);
 }

@@ -157,4 +157,26 @@ TEST_F(race_tool, stock_lines_have_lanes_everywhere_and_learning_credits_them)
     EXPECT_NE(bad.err.find("kstool race: "), std::string::npos) << bad.err;
 }
 
+// Harbor Arena jumps on every leg. A robot that lands a jump as the lane
+// means it to is credited with a run; only a fall, a part of the bike on
+// the ground or straying from the line counts as a failure.
+TEST_F(race_tool, robots_riding_the_arena_s_jumps_are_credited_more_often_than_failed)
+{
+    process_result learnt = kstool({"learn", "tracks/harbor_arena", "--robots", "9", "--laps", "2"});
+    ASSERT_EQ(learnt.exit_code, 0) << learnt.err;
+    std::istringstream file(read_file_text(home / "xdg/Kessrun/tracks/harbor_arena/lines_expert"));
+    std::string line;
+    long runs = 0, failures = 0;
+    while (std::getline(file, line)) {
+        long v[9];
+        if (sscanf(line.c_str(), "%ld %ld %ld %ld %ld %ld %ld %ld %ld", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
+                   &v[6], &v[7], &v[8]) == 9) {
+            runs += v[3];
+            failures += v[8];
+        }
+    }
+    EXPECT_GE(runs, 10);
+    EXPECT_GT(runs, failures);
+}
+
 } // namespace

@@ -86,11 +86,13 @@ track_shape harbor_arena_shape()
     s.shoulder = 10;
     s.start_width = 40;
     s.start_taper_at = 40;
+    // The double 20 ft out of the hairpin onto leg 4 is built for the 40 ft/s
+    // a bike reaches by its lip; built for 45 it was cased by nearly everyone.
     s.features = {
         {feature_kind::table_top,     0, 170, 42, 0.55, 5,   0, 0, 0,  0},
         {feature_kind::whoops,        2,  30, 0,  0,    1.5, 0, 0, 13, 10},
         {feature_kind::kicker_double, 2, 175, 36, 0.60, 3.5, 4, 0, 0,  0},
-        {feature_kind::kicker_double, 4,  20, 45, 0.65, 4.5, 5, 0, 0,  0},
+        {feature_kind::kicker_double, 4,  20, 40, 0.65, 4.5, 5, 0, 0,  0},
         {feature_kind::table_top,     4, 160, 35, 0.50, 3.5, 0, 0, 0,  0},
         {feature_kind::step_up,       6,  30, 35, 0.60, 3,   5, 0, 0,  0},
         {feature_kind::kicker_double, 6, 150, 40, 0.60, 4,   4, 0, 0,  0},

@@ -54,14 +54,19 @@ bool write_wheel(const char* path, double tyre_radius, double tube_radius)
 } // namespace
 
 // Frame at (0, 1.98, 3.6): engine, tank, seat, rear fender, shrouds and pegs.
+// At rest the engine cases clear the ground by 14.5 in and the pegs by 17 in.
+// Any part on the ground spoils a lap for the line learner, so a bike that
+// uses its whole suspension on a landing, or leans hard into a turn, must not
+// drag them; with 4 in less under the engine the robots spoiled nearly every
+// lap that had a jump in it.
 bool stock_make_frame_shape(const char* path)
 {
     constexpr sphere spheres[] = {
-        {0, -0.55, -0.25, 0.55, metal, spring, damping},  {0, 0.75, -0.7, 0.45, metal, spring, damping},
+        {0, -0.35, -0.25, 0.42, metal, spring, damping},  {0, 0.75, -0.7, 0.45, metal, spring, damping},
         {0, 0.95, 0.3, 0.4, metal, spring, damping},      {0, 1.05, 1.1, 0.35, metal, spring, damping},
         {0, 1.05, 1.9, 0.3, metal, spring, damping},      {-0.45, 0.55, -0.9, 0.3, metal, spring, damping},
-        {0.45, 0.55, -0.9, 0.3, metal, spring, damping},  {-0.6, -0.56, 0.58, 0.15, metal, spring, damping},
-        {0.6, -0.56, 0.58, 0.15, metal, spring, damping},
+        {0.45, 0.55, -0.9, 0.3, metal, spring, damping},  {-0.55, -0.45, 0.58, 0.12, metal, spring, damping},
+        {0.55, -0.45, 0.58, 0.12, metal, spring, damping},
     };
     return write_shape(path, spheres);
 }
