@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "bike/shape.h"
 #include "bike/stock_physics.h"
 #include "content/data_roots.h"
 #include "platform/messages.h"
-#include "stock/stock.h"
 #include "support/temp_folder.h"
 #include "util/sha1.h"
 
@@ -82,8 +83,10 @@ TEST(shape_file, the_cache_reads_each_name_once)
 // The shapes the generator writes are the ones whose digest the program accepts.
 TEST(stock_physics, the_generated_shapes_match_the_built_in_digest)
 {
+    // The build's game folder holds what the generator wrote.
     temp_folder home, stock;
-    ASSERT_TRUE(stock_write(stock.path.c_str()));
+    for (const char* name : stock_shape_names)
+        std::filesystem::copy_file(std::string(KS_GAME_DIR) + "/" + (name + 1), stock / (name + 1));
     setenv("XDG_DATA_HOME", home.path.c_str(), 1);
     setenv("KS_HOME", stock.path.c_str(), 1);
     data_roots_free();

@@ -318,6 +318,8 @@ TEST_F(kstool_run, scramble_is_its_own_inverse_and_the_game_reads_the_result)
     expect_refused(run({"scramble", dir / "none", dir / "x"}), "can't open", "missing input");
 }
 
+// The robots' races that teach the stock lanes are part of the writing:
+// a fresh folder holds the same bytes as the build's, lines files included.
 TEST_F(kstool_run, stock_writes_a_game_folder)
 {
     process_result r = run({"stock", dir / "fresh"});
@@ -325,6 +327,16 @@ TEST_F(kstool_run, stock_writes_a_game_folder)
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(std::filesystem::exists(dir / "fresh/zzzz.saf"));
     EXPECT_TRUE(std::filesystem::exists(dir / "fresh/colors.saf"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "fresh/tracks/practice/lines_expert"));
+    int files = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir / "fresh"))
+        if (e.is_regular_file()) {
+            std::string name = std::filesystem::relative(e.path(), dir / "fresh").string();
+            EXPECT_EQ(read_file_text(e.path().string()), read_file_text(std::string(KS_GAME_DIR) + "/" + name))
+                << name;
+            files++;
+        }
+    EXPECT_GT(files, 100);
 }
 
 } // namespace

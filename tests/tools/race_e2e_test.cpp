@@ -136,20 +136,29 @@ TEST_F(race_tool, stock_lines_have_lanes_everywhere_and_learning_credits_them)
             EXPECT_EQ(seen, positions) << r.out;
         }
 
+    // The build's own races have credited the stock lanes; more races add
+    // to what they learnt.
+    auto runs_of = [&](const char* track) {
+        process_result r = kstool({"lines", track});
+        long runs = 0;
+        std::istringstream lines(r.out);
+        std::string line;
+        while (std::getline(lines, line)) {
+            int q, lanes;
+            long n;
+            if (sscanf(line.c_str(), "%d: lanes %d runs %ld", &q, &lanes, &n) == 3)
+                runs += n;
+        }
+        return runs;
+    };
+    for (const char* track : {"tracks/copper_ridge", "tracks/harbor_arena"})
+        EXPECT_GT(runs_of(track), 0) << track;
+    long before = runs_of("tracks/practice");
+    EXPECT_GT(before, 0);
     process_result learnt = kstool({"learn", "tracks/practice", "--robots", "9", "--laps", "2", "--races", "1"});
     ASSERT_EQ(learnt.exit_code, 0) << learnt.err;
     EXPECT_NE(learnt.out.find("race 1: "), std::string::npos) << learnt.out;
-    process_result after = kstool({"lines", "tracks/practice"});
-    long runs = 0;
-    std::istringstream lines(after.out);
-    std::string line;
-    while (std::getline(lines, line)) {
-        int q, lanes;
-        long r;
-        if (sscanf(line.c_str(), "%d: lanes %d runs %ld", &q, &lanes, &r) == 3)
-            runs += r;
-    }
-    EXPECT_GT(runs, 0) << after.out;
+    EXPECT_GT(runs_of("tracks/practice"), before);
 
     process_result bad = kstool({"race", "tracks/practice", "--skill", "pro"});
     EXPECT_EQ(bad.exit_code, 1);

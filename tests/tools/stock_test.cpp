@@ -26,18 +26,18 @@ std::map<std::string, std::string> tree(const std::string& root)
     return files;
 }
 
+// Written twice into a folder that does not exist yet, the second time over
+// the first: the same bytes.
 TEST(stock, the_same_bytes_on_every_run)
 {
-    temp_folder a, b;
-    ASSERT_TRUE(stock_write(a.path.c_str()));
-    ASSERT_TRUE(stock_write((b / "nested/game").c_str()));
-    std::map<std::string, std::string> first = tree(a.path);
-    EXPECT_EQ(first, tree(b / "nested/game"));
+    temp_folder a;
+    std::string game = a / "nested/game";
+    ASSERT_TRUE(stock_write(game.c_str()));
+    std::map<std::string, std::string> first = tree(game);
     EXPECT_TRUE(first.count("zzzz.saf"));
     EXPECT_TRUE(first.count("colors.saf"));
-    // Writing over an existing tree changes nothing.
-    ASSERT_TRUE(stock_write(a.path.c_str()));
-    EXPECT_EQ(tree(a.path), first);
+    ASSERT_TRUE(stock_write(game.c_str()));
+    EXPECT_EQ(tree(game), first);
 }
 
 TEST(stock, every_file_reads_through_the_game_s_readers)

@@ -1,18 +1,75 @@
+#include <ftw.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "content/data_roots.h"
+#include "content/file_index.h"
 #include "kstool/kstool.h"
+#include "kstool/race_run.h"
 #include "stock/stock.h"
 
 namespace {
 
+// The lanes the generator lays out carry no runs. Before the content is
+// final, robots race each stock track once per skill with learning on, which
+// credits the lanes they ride with runs and failures; the learnt lines then
+// replace the made ones in a second writing of the content. The seed is
+// fixed so that the bytes are the same on every run.
+constexpr const char* learnt_tracks[] = {"tracks/practice", "tracks/copper_ridge", "tracks/harbor_arena"};
+constexpr int learning_robots = 9, learning_laps = 3;
+constexpr const char* learning_seed = "1";
+constexpr size_t path_size = 1024;
+
 void show(const char* name) { kstool_progress("Writing %s", name); }
+
+int remove_entry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
+
+// Races on the content in folder; the lines are saved in home's copy of
+// each track. 0, or the exit status of the message printed.
+int learn_lines(const char* folder, const char* home)
+{
+    if (setenv("KS_HOME", folder, 1) || setenv("XDG_DATA_HOME", home, 1) || setenv("KS_SEED", learning_seed, 1))
+        return kstool_fail(kstool_stock, "can't set up the robots' races");
+    data_roots_free();
+    file_index_free();
+    kstool_list_content();
+    for (const char* track : learnt_tracks)
+        for (int skill = 0; skill < int(robot_skill::count); skill++) {
+            race_run_options o;
+            o.track = track;
+            o.robots = learning_robots;
+            o.laps = learning_laps;
+            o.skill = robot_skill(skill);
+            o.learn = true;
+            race_run run;
+            int status = race_run_once(kstool_stock, o, run);
+            race_run_close(run);
+            if (status)
+                return status;
+        }
+    return 0;
+}
 
 int run(int argc, char** argv)
 {
     if (argc != 1)
         return kstool_fail(kstool_stock, "expects one DIR (kstool stock --help)");
-    if (!stock_write(argv[0], show))
-        return kstool_fail(kstool_stock, "can't write the stock content into '%s'", argv[0]);
+    const char* folder = argv[0];
+    if (!stock_write(folder, show))
+        return kstool_fail(kstool_stock, "can't write the stock content into '%s'", folder);
+    char home[path_size], learnt[path_size + 16];
+    const char* tmp = getenv("TMPDIR");
+    snprintf(home, sizeof home, "%s/kslearn.XXXXXX", tmp && *tmp ? tmp : "/tmp");
+    if (!mkdtemp(home))
+        return kstool_fail(kstool_stock, "can't make a folder for the robots' races");
+    snprintf(learnt, sizeof learnt, "%s/Kessrun", home);
+    int status = learn_lines(folder, home);
+    if (status == 0 && !stock_write(folder, show, learnt))
+        status = kstool_fail(kstool_stock, "can't write the stock content into '%s'", folder);
+    nftw(home, remove_entry, 16, FTW_DEPTH | FTW_PHYS);
     kstool_progress_end();
-    return 0;
+    return status;
 }
 
 } // namespace
@@ -20,6 +77,8 @@ int run(int argc, char** argv)
 const kstool_command kstool_stock = {
     "stock", "kstool stock DIR",
     "Writes the stock content (the marker archive \"zzzz.saf\", the archives and the\n"
-    "loose files the game ships) into DIR, the same bytes on every run. The build\n"
-    "runs it for its game folder.\n",
+    "loose files the game ships) into DIR, the same bytes on every run. The robots\n"
+    "race each stock track once per skill with learning on before the lines files\n"
+    "are written, so that the stock lanes carry runs. The build runs it for its\n"
+    "game folder.\n",
     run};

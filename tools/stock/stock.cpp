@@ -160,15 +160,21 @@ bool write_whole(const char* path, std::span<const uint8_t> bytes)
     return ok;
 }
 
-// Draws the item in the staging folder and turns it into its stored form.
-bool make_item(const stock_item& item, const char* staging, stored_file& out)
+// Draws the item in the staging folder, or takes it from the replaced
+// folder, and turns it into its stored form.
+bool make_item(const stock_item& item, const char* staging, const char* replaced, stored_file& out)
 {
-    char staged[path_size];
+    char staged[path_size], replacement[path_size];
     if (size_t(snprintf(staged, sizeof staged, "%s/%s", staging, item.name.c_str())) >= sizeof staged)
         return false;
     (void)make_folders(staged);
     table<uint8_t> plain;
-    bool ok = item.make(staged) && read_whole(staged, plain);
+    bool ok;
+    if (replaced && size_t(snprintf(replacement, sizeof replacement, "%s/%s", replaced, item.name.c_str())) <
+                        sizeof replacement && access(replacement, F_OK) == 0)
+        ok = read_whole(replacement, plain);
+    else
+        ok = item.make(staged) && read_whole(staged, plain);
     if (ok && item.gz) {
         ok = gzip_compress({plain.items, plain.count}, out.bytes);
         table_free(plain);
@@ -206,7 +212,7 @@ int remove_entry(const char* path, const struct stat*, int, struct FTW*) { retur
 
 bool stock_write_file(const char* path, std::span<const uint8_t> bytes) { return write_whole(path, bytes); }
 
-bool stock_write(const char* folder, void (*progress)(const char* name))
+bool stock_write(const char* folder, void (*progress)(const char* name), const char* replaced)
 {
     char staging[path_size];
     const char* tmp = getenv("TMPDIR");
@@ -219,7 +225,7 @@ bool stock_write(const char* folder, void (*progress)(const char* name))
     for (size_t i = 0; ok && i < items.size(); i++) {
         if (progress)
             progress(items[i].name.c_str());
-        ok = make_item(items[i], staging, stored[i]);
+        ok = make_item(items[i], staging, replaced, stored[i]);
         if (ok && !items[i].archive) {
             char path[2 * path_size];
             ok = size_t(snprintf(path, sizeof path, "%s/%s", folder, stored[i].name)) < sizeof path &&

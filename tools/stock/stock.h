@@ -14,8 +14,12 @@ std::span<const uint8_t> stock_marker_archive();
 
 // Writes all stock content into folder (created when missing). Files are
 // written whole under temporary names first. progress, when given, is told
-// the name of each file as it is made.
-[[nodiscard]] bool stock_write(const char* folder, void (*progress)(const char* name) = nullptr);
+// the name of each file as it is made. A file that replaced (a folder laid
+// out as the content) holds under an item's name is taken as that item's
+// plain bytes instead of being made: the lines the robots learnt on the
+// stock content come back this way.
+[[nodiscard]] bool stock_write(const char* folder, void (*progress)(const char* name) = nullptr,
+                               const char* replaced = nullptr);
 
 // One gzip member of data, deterministic: time 0, system "unknown", best compression.
 [[nodiscard]] bool gzip_compress(std::span<const uint8_t> data, table<uint8_t>& out);
