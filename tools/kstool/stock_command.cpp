@@ -1,5 +1,3 @@
-#include <ftw.h>
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -22,8 +20,6 @@ constexpr const char* learning_seed = "1";
 constexpr size_t path_size = 1024;
 
 void show(const char* name) { kstool_progress("Writing %s", name); }
-
-int remove_entry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
 
 // Races on the content in folder; the lines are saved in home's copy of
 // each track. 0, or the exit status of the message printed.
@@ -59,15 +55,13 @@ int run(int argc, char** argv)
     if (!stock_write(folder, show))
         return kstool_fail(kstool_stock, "can't write the stock content into '%s'", folder);
     char home[path_size], learnt[path_size + 16];
-    const char* tmp = getenv("TMPDIR");
-    snprintf(home, sizeof home, "%s/kslearn.XXXXXX", tmp && *tmp ? tmp : "/tmp");
-    if (!mkdtemp(home))
+    if (!stock_scratch_folder("kslearn", home, sizeof home))
         return kstool_fail(kstool_stock, "can't make a folder for the robots' races");
     snprintf(learnt, sizeof learnt, "%s/Kessrun", home);
     int status = learn_lines(folder, home);
     if (status == 0 && !stock_write(folder, show, learnt))
         status = kstool_fail(kstool_stock, "can't write the stock content into '%s'", folder);
-    nftw(home, remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+    stock_scratch_remove(home);
     kstool_progress_end();
     return status;
 }

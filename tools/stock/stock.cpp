@@ -212,12 +212,18 @@ int remove_entry(const char* path, const struct stat*, int, struct FTW*) { retur
 
 bool stock_write_file(const char* path, std::span<const uint8_t> bytes) { return write_whole(path, bytes); }
 
+bool stock_scratch_folder(const char* prefix, char* out, size_t size)
+{
+    const char* tmp = getenv("TMPDIR");
+    return size_t(snprintf(out, size, "%s/%s.XXXXXX", tmp && *tmp ? tmp : "/tmp", prefix)) < size && mkdtemp(out);
+}
+
+void stock_scratch_remove(const char* folder) { nftw(folder, remove_entry, 16, FTW_DEPTH | FTW_PHYS); }
+
 bool stock_write(const char* folder, void (*progress)(const char* name), const char* replaced)
 {
     char staging[path_size];
-    const char* tmp = getenv("TMPDIR");
-    snprintf(staging, sizeof staging, "%s/ksstock.XXXXXX", tmp && *tmp ? tmp : "/tmp");
-    if (!mkdtemp(staging))
+    if (!stock_scratch_folder("ksstock", staging, sizeof staging))
         return false;
     const std::vector<stock_item>& items = stock_items();
     std::vector<stored_file> stored(items.size());
@@ -244,6 +250,6 @@ bool stock_write(const char* folder, void (*progress)(const char* name), const c
     ok = ok && write_whole(marker, stock_marker_archive());
     for (stored_file& s : stored)
         table_free(s.bytes);
-    nftw(staging, remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+    stock_scratch_remove(staging);
     return ok;
 }

@@ -3,6 +3,7 @@
 // game folder beside the executables (root 1 without any set-up).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -20,6 +21,12 @@ std::span<const uint8_t> stock_marker_archive();
 // stock content come back this way.
 [[nodiscard]] bool stock_write(const char* folder, void (*progress)(const char* name) = nullptr,
                                const char* replaced = nullptr);
+
+// A new empty folder under TMPDIR (or /tmp), its name from prefix, written
+// into out; false when none could be made. stock_scratch_remove deletes it
+// with all it holds.
+[[nodiscard]] bool stock_scratch_folder(const char* prefix, char* out, size_t size);
+void stock_scratch_remove(const char* folder);
 
 // One gzip member of data, deterministic: time 0, system "unknown", best compression.
 [[nodiscard]] bool gzip_compress(std::span<const uint8_t> data, table<uint8_t>& out);
