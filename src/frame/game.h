@@ -155,6 +155,7 @@ struct game {
     pilots* robots = nullptr;       // the robot riders and the line learner, from start-up to shutdown
     series_list* series = nullptr;  // the points series, from start-up to shutdown
     table<const char*> series_titles; // their titles, for the menus
+    table<const char*> series_broken; // "NAME: reason" of each series file that cannot be raced
     int series_active = -1;         // the series whose event is on the track, -1 none
     int series_event = -1;          // that event
     bool series_entered = false;    // its places are recorded (Enter Next Event, not practice)

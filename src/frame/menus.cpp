@@ -345,6 +345,8 @@ void game_menus_start(game& g)
     mg.controls_changed = controls_changed;
     mg.series_names = g.series_titles.items;
     mg.series_count = int(g.series_titles.count);
+    mg.series_broken = g.series_broken.items;
+    mg.series_broken_count = int(g.series_broken.count);
     mg.enter_next_event = enter_next_event;
     mg.practice_next_event = practice_next_event;
     mg.reset_points = reset_points;
