@@ -462,7 +462,8 @@ bool game_menu_play_demo(game& g, int demo)
     playback_mode mode = g.config.playback_mode.index == 1 ? playback_mode::race_against : playback_mode::playback_only;
     if (game_play_demo(g, g.demos[size_t(demo)].name, mode))
         return true;
-    message_show("Can't play the demo '%s'", g.demos[size_t(demo)].display);
+    message_show("Can't play the demo '%s': %s", g.demos[size_t(demo)].display,
+                 g.player.damage[0] ? g.player.damage : "its track or riders could not be loaded");
     return false;
 }
 

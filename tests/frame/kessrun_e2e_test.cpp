@@ -202,7 +202,25 @@ TEST_F(kessrun_run, a_demo_named_on_the_command_line_plays_on_its_track)
     ASSERT_EQ(r.exit_code, 0) << r.err;
     log = log_text();
     EXPECT_NE(log.find("Can't play the demo '" + home / "notes.txt" + "'"), std::string::npos) << log;
+    EXPECT_NE(r.err.find("Can't play the demo '" + home / "notes.txt" + "': the header line at byte 0 is not a demo's"),
+              std::string::npos)
+        << r.err;
     EXPECT_NE(log.find("] Loading bikes\n"), std::string::npos) << "the configured track instead";
+}
+
+TEST_F(kessrun_run, a_home_folder_that_cannot_be_written_is_reported_once)
+{
+    // A home below a plain file can never be made, whoever runs the test.
+    write_file_text(home / "plain", "a file\n");
+    std::vector<std::string> e = env();
+    e[0] = "XDG_DATA_HOME=" + home / "plain/xdg";
+    process_result r = run_process({game_program("kessrun"), "--nosound", "--no-menu", "--quit-after", "0.5",
+                                    "--track", "tracks/practice"},
+                                   e);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    std::string line = "Can't write to the home folder " + home / "plain/xdg/Kessrun/" + ": settings will not be saved\n";
+    EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(line), r.err.rfind(line)) << "once";
 }
 
 // The sound: a device (SDL's disk driver writes what it plays to a file),
