@@ -12,6 +12,7 @@
 #include "menu/pages.h"
 #include "platform/host.h"
 #include "records/config.h"
+#include "records/console.h"
 #include "records/demo.h"
 #include "records/setup_commands.h"
 #include "records/skins.h"
@@ -210,6 +211,8 @@ struct game {
     int capture_axis_count = 0;
     mechanic setup_mechanic;        // setup changes reach a bike at rest only
     key_script script;              // --keys: presses at set times of the loop
+    console con;                    // the chat and command line, its history and camera keyframes
+    bool console_swallow = false;   // the next typed character is the console key's own
 
     tic_clock clock;
     int frames = 0;           // frames drawn

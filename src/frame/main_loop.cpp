@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "frame/console_frame.h"
 #include "frame/demos.h"
 #include "frame/ground_frame.h"
 #include "frame/menus.h"
@@ -75,6 +76,8 @@ void watch_step(game& g, int direction)
 
 void handle_event(game& g, const input_event& e)
 {
+    if (game_console_event(g, e))
+        return; // typing into the console line rides nothing
     controls_key(g.controls, e.code, e.pressed);
     if (e.pressed && e.code == event_close) {
         g.close_seen = true;

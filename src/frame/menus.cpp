@@ -79,14 +79,6 @@ void bind_menu_keys(game& g)
     }
 }
 
-// What a menu key does; count when the code is none of them.
-menu_input menu_input_of(const game& g, uint32_t code)
-{
-    for (int i = 0; i < g.menu_key_count; i++)
-        if (g.menu_keys[i].code == code)
-            return g.menu_keys[i].what;
-    return menu_input::count;
-}
 
 void close_menu(game& g)
 {
@@ -323,6 +315,14 @@ void press(game& g, menu_input what)
 }
 
 } // namespace
+
+menu_input menu_input_of(const game& g, uint32_t code)
+{
+    for (int i = 0; i < g.menu_key_count; i++)
+        if (g.menu_keys[i].code == code)
+            return g.menu_keys[i].what;
+    return menu_input::count;
+}
 
 void game_menus_start(game& g)
 {

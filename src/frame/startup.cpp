@@ -194,7 +194,7 @@ void take_configured_settings(game& g)
     g.settings.width = c.xres;
     g.settings.height = c.yres;
     take_graphics_settings(g);
-    messages().visible_limit = c.message_lines;
+    (void)messages_set_limit(c.message_lines);
     g.settings.draw_fps = c.draw_fps;
     g.settings.draw_time = c.draw_time;
     g.settings.draw_ping = c.draw_ping;
@@ -304,6 +304,7 @@ int frame_main(int argc, const char* const* argv, host& h)
         return 1;
     }
     take_hud_switches(g);
+    g.con.terrain_wireframe = g.settings.terrain_wireframe;
     if (g.settings.open_home) {
         if (!open_home_folder())
             fputs("Can't open the home folder\n", stderr);

@@ -162,6 +162,8 @@ bool game_load_race(game& g, const char* name, const track_load_request& rules, 
         }
     }
     track_load_request request = rules;
+    request.reload = request.reload || g.con.force_reload;
+    g.con.force_reload = false;
     request.verbosity = g.settings.verbosity;
     request.learn = g.settings.learn;
     if (g.gl)

@@ -126,6 +126,8 @@ bool demo_record_erosion(demo_recorder& r, const uint8_t* data, size_t length, i
 void demo_end_recording(demo_recorder& r, history_set& h, physics_world& w, int32_t tic, int32_t drop_tic);
 // The namedemo command: the reply to show. The name is the first word of the
 // text, ".ksdemo" added unless it ends so; no word keeps the recording's own name.
+// A name that would leave the demos folder ('/', '\', "..") is refused with
+// "Bad demo name".
 const char* demo_set_name(demo_recorder& r, const char* text);
 
 // --- Playback ---

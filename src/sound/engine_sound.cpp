@@ -379,7 +379,11 @@ bool engine_sound_pipe_command(engine_sounds& s, int slot, const bike* b, const 
     float feedback = four_stroke ? -0.85f : -0.75f;
     int first = 0, last = 15;
     (void)sscanf(arguments ? arguments : "", "%f %f %f %d %d", &length, &spread, &feedback, &first, &last);
-    engine_sound_set_pipe(s, slot, length, spread, feedback, first, last);
+    // Taps outside the sixteen are clamped to them; a reversed range names no tap.
+    first = first < 0 ? 0 : first > pipe_tap_count - 1 ? pipe_tap_count - 1 : first;
+    last = last < 0 ? 0 : last > pipe_tap_count - 1 ? pipe_tap_count - 1 : last;
+    if (first <= last)
+        engine_sound_set_pipe(s, slot, length, spread, feedback, first, last);
     message_show("Pipe updated");
     return true;
 }

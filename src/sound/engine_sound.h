@@ -28,6 +28,12 @@ constexpr int grain_player_count = 4;
 constexpr int grain_fraction_bits = 10;
 constexpr double pipe_samples_per_foot = 77.32568794162944; // round trip of sound along a foot, at 44,100 Hz
 
+// The last "pipe L W G first last" that set taps, as given (taps clamped).
+struct pipe_line {
+    float length = 0, spread = 0, feedback = 0; // ft, ft, total feedback
+    int first = 0, last = 0;
+};
+
 // What a template and a description file set.
 struct engine_voice_params {
     const sound_table* table = nullptr;
@@ -37,6 +43,7 @@ struct engine_voice_params {
     float minimum_rpm = 1000;          // the firing rate never follows the rpm lower
     int32_t pipe_delay[pipe_tap_count] = {}; // stored as ring size - delay in samples
     float pipe_gain[pipe_tap_count] = {};    // feedback of each tap
+    pipe_line pipe;                          // what set the taps last
     float bias[engine_cycle_list_limit] = {0};  // rpm offsets of successive firings, in turn
     int bias_count = 1;
     float scale[engine_cycle_list_limit] = {1}; // rpm factors of successive firings, in turn

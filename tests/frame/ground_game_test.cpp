@@ -3,8 +3,14 @@
 // ground through the frame's erode queue; without it the heights never change.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "bike/bike.h"
 #include "frame/game_fixture.h"
 #include "frame/ground_frame.h"
+#include "frame/view_camera.h"
+#include "render/cameras.h"
+#include "render/labels.h"
 
 namespace {
 
@@ -26,6 +32,8 @@ struct ground_game : game_fixture {
 TEST_F(ground_game, a_ride_throws_roost_lays_marks_and_ruts_the_ground)
 {
     g->settings.erode = 1024;
+    labels_clear();
+    ASSERT_TRUE(console_execute(g->con, "/log e 20")); // contact labels every 20 ft
     ride(4);
     const terrain& ground = g->loaded->ground;
     EXPECT_EQ(g->erode.setting, 1024);
@@ -38,6 +46,15 @@ TEST_F(ground_game, a_ride_throws_roost_lays_marks_and_ruts_the_ground)
     for (int i = 0; i < roost_pool_size; i++)
         drawn += g->loaded->billboards[size_t(i)].texture[0] != 0;
     EXPECT_EQ(drawn, g->roost->flying);
+
+    // The contact labels: one where the rider began eroding, more along the
+    // straight, each with both wheels' values; clearlog takes them away.
+    EXPECT_GE(label_count(), 2);
+    double at[3];
+    bike_part_position(*g->slots[0].bike, bike_part::frame, at);
+    EXPECT_LE(label_distance(float(at[0]), float(at[1]), float(at[2])), 20.5f);
+    ASSERT_TRUE(console_execute(g->con, "/clearlog"));
+    EXPECT_EQ(label_count(), 0);
 }
 
 TEST_F(ground_game, without_erode_the_ground_never_changes)
@@ -47,6 +64,42 @@ TEST_F(ground_game, without_erode_the_ground_never_changes)
     EXPECT_EQ(g->erode.count, 0);
     EXPECT_EQ(g->loaded->ground.change_count, 0u);
     EXPECT_GT(g->loaded->ground.treadmarks_laid, 0) << "marks are laid all the same";
+}
+
+TEST_F(ground_game, keycam_mode_takes_the_track_cameras_view_along_the_keyframes)
+{
+    ASSERT_TRUE(game_load_track(*g, "tracks/practice"));
+    g->view = view_mode::track_cameras;
+    g->track_camera = -1;
+    track_camera& free = g->free_camera;
+    const float from[2][3] = {{100, 50, 100}, {140, 60, 80}};
+    for (int k = 0; k < 2; k++) {
+        g->race_tic = k * 64;
+        memcpy(free.position, from[k], sizeof from[k]);
+        free.yaw = 0.5f * float(k);
+        free.pitch = -0.2f;
+        ASSERT_TRUE(console_execute(g->con, "/addkey"));
+    }
+    scene_camera plain, keyed, expected;
+    g->race_tic = 64;
+    ASSERT_TRUE(view_camera(*g, plain));
+    ASSERT_TRUE(console_execute(g->con, "/togglekeycam"));
+    g->race_tic = 0;
+    ASSERT_TRUE(view_camera(*g, keyed));
+    // At a keyframe the view is the free camera's as it was laid down.
+    track_camera then = free;
+    memcpy(then.position, from[0], sizeof from[0]);
+    then.yaw = 0;
+    track_camera_view(then, expected);
+    for (int k = 0; k < 3; k++)
+        EXPECT_NEAR(keyed.position[k], expected.position[k], 1e-4f);
+    for (int k = 0; k < 9; k++)
+        EXPECT_NEAR(keyed.rotation[k], expected.rotation[k], 1e-4f) << k;
+    // Halfway the path is between the keys; without keycam the free camera shows.
+    g->race_tic = 32;
+    ASSERT_TRUE(view_camera(*g, keyed));
+    EXPECT_NEAR(keyed.position[0], 120, 1e-3f);
+    EXPECT_NEAR(plain.position[0], 140, 1e-3f);
 }
 
 } // namespace

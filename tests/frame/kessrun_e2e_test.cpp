@@ -356,6 +356,19 @@ TEST_F(menu_run, quit_exits_0_and_the_configuration_keeps_a_changed_setting)
     EXPECT_NE(read_file_text(home / "Kessrun/config").find("\nvolume=9.000000\n"), std::string::npos);
 }
 
+TEST_F(menu_run, a_command_typed_into_the_console_runs_once)
+{
+    process_result r = run_keys("1.0 T\n1.1 type /togglefps\n1.2 Enter\n",
+                                {"--track", "tracks/practice", "--no-menu", "--quit-after", "2.5"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::string log = log_text();
+    size_t at = log.find("FPS display ON");
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find("FPS display ON", at + 1), std::string::npos) << log;
+    EXPECT_EQ(log.find("FPS display OFF"), std::string::npos) << log;
+    EXPECT_NE(read_file_text(home / "Kessrun/config").find("\ndraw_fps=1\n"), std::string::npos);
+}
+
 TEST_F(menu_run, a_keys_file_that_cannot_be_used_stops_the_start)
 {
     process_result r = run_keys("1 Hyperspace\n", {"--quit-after", "1"});

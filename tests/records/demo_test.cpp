@@ -531,8 +531,12 @@ TEST_F(recording, namedemo_names_the_recording_when_it_ends)
     EXPECT_STREQ(demo_set_name(r, "   "), "Demo name updated");
     EXPECT_STREQ(r.pending_name, "") << "no word: the recording keeps its name";
     EXPECT_STREQ(demo_set_name(r, "race2.ksdemo"), "Demo name updated");
+    for (const char* outside : {"../config", "a/b", "..\\config", "x..y"})
+        EXPECT_STREQ(demo_set_name(r, outside), "Bad demo name") << outside;
+    EXPECT_STREQ(r.pending_name, "race2.ksdemo") << "a refused name changes nothing";
     demo_end_recording(r, *h, *world, 1, 100);
     EXPECT_TRUE(std::filesystem::exists(home_file("demos/race2.ksdemo")));
+    EXPECT_FALSE(std::filesystem::exists(home_file("config")));
 
     char lap[demo_name_size];
     demo_recording_file(true, "tracks/practice", 0, lap, sizeof lap);
