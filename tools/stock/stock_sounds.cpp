@@ -43,7 +43,7 @@ constexpr double speed_of_sound = 1140;  // ft/s, the pipe's samples per foot as
 constexpr int warm_up_cycles = 3;
 constexpr int load_columns = 3;          // loads 0, 0.5, 1
 constexpr double rms_level = 0.5;        // of full scale, the loudest cell: full load on the top row
-constexpr double peak_limit = 0.95;      // of full scale: the pipe's feedback adds to it
+constexpr double peak_limit = 0.8;       // of full scale: the pipe's feedback adds to it
 constexpr const char* samples_archive = "sounds.saf";
 
 struct resonance {
@@ -107,11 +107,11 @@ struct engine_design {
 };
 
 constexpr engine_design designs[] = {
-    {"50", false, 1.35, 0.04, 0.35, 0.8, 1.1, 1.0, 0.5, 0.35, 4.0, 21, 12, 0.50, 0.30, -0.45},
-    {"125", false, 1.12, 0.04, 0.45, 0.9, 1.0, 1.0, 0.5, 0.3, 3.8, 19, 12, 0.53, 0.35, -0.5},
-    {"250", false, 0.92, 0.05, 0.6, 1.0, 0.9, 0.9, 0.5, 0.3, 3.4, 17, 12, 0.53, 0.40, -0.5},
-    {"250f", true, 1.0, 0.06, 1.2, 1.0, 0.8, 1.0, 0.5, 0.35, 3.0, 22, 8, 0.67, 0.60, -0.45},
-    {"450f", true, 0.84, 0.07, 1.5, 1.1, 0.7, 0.9, 0.5, 0.3, 3.0, 20, 8, 0.67, 0.70, -0.45},
+    {"50", false, 1.35, 0.04, 0.35, 0.8, 1.1, 1.0, 0.5, 0.35, 6.0, 21, 12, 0.50, 0.30, -0.45},
+    {"125", false, 1.12, 0.04, 0.45, 0.9, 1.0, 1.0, 0.5, 0.3, 6.0, 19, 12, 0.53, 0.35, -0.5},
+    {"250", false, 0.92, 0.05, 0.6, 1.0, 0.9, 0.9, 0.5, 0.3, 5.5, 17, 12, 0.53, 0.40, -0.5},
+    {"250f", true, 1.0, 0.06, 1.2, 1.0, 1.2, 1.8, 0.6, 0.3, 4.5, 22, 8, 0.67, 0.60, -0.45},
+    {"450f", true, 0.84, 0.07, 1.5, 1.1, 1.1, 1.6, 0.6, 0.3, 4.5, 20, 8, 0.67, 0.70, -0.45},
 };
 
 // What the catalogue says of a class.
@@ -291,8 +291,10 @@ std::vector<int16_t> synthesise_cell(const engine_design& d, double rpm, double 
                 if (at >= 0 && at < total)
                     x.ticks[size_t(at)] += d.mechanical * (0.4 + 0.6 * revving) * (0.8 + 0.4 * unit(random));
             }
-        // On a closed throttle a four-stroke's unburnt mixture pops in the pipe.
-        if (d.four_stroke && load < 0.25 && unit(random) < 0.9 * (0.25 - load)) {
+        // On a closed throttle at speed (not at idle) a four-stroke's unburnt
+        // mixture pops in the pipe.
+        double overrun = (0.25 - load) * std::clamp((revving - 0.3) / 0.4, 0.0, 1.0);
+        if (d.four_stroke && overrun > 0 && unit(random) < 0.9 * overrun) {
             double at = start + (0.15 + 0.7 * unit(random)) * period;
             add_pulse(x.pulse, at, 1.2, 0.00003 * rate, 0.0006 * rate);
             add_burst(x.gas, gas, random, at, 1.4 * d.rasp, 0.003 * rate);
@@ -320,7 +322,7 @@ std::vector<int16_t> synthesise_cell(const engine_design& d, double rpm, double 
         double edge = (x.pulse[k] - previous_pulse) * (0.2 * decay);
         previous_pulse = x.pulse[k];
         out[k] = 0.3 * x.pulse[k] + d.bark * bark.run(x.pulse[k]) + metal_level * metal.run(edge) +
-                 rasp.run(x.gas[k]) + intake.run(x.intake[k]) + tick.run(x.ticks[k] * 8) +
+                 rasp.run(x.gas[k]) + intake.run(x.intake[k]) + tick.run(x.ticks[k] * 4) +
                  whine * std::sin(whine_step * (i % period));
     }
 
@@ -345,14 +347,33 @@ std::vector<int16_t> synthesise_cell(const engine_design& d, double rpm, double 
         s = h;
     }
 
-    double peak = 0;
+    // Brought to the cell's level; the loudest moments are rounded off
+    // below peak_limit rather than the whole cell turned down for them, so
+    // that a punchy cell is as loud as a dense one. The rounding takes a
+    // little level, so the scale is found in a few rounds.
+    auto shaped = [&](double v, double scale) { return peak_limit * std::tanh(v * scale / peak_limit); };
+    double scale = 0, rms = rms_of(kept);
+    if (rms > 0) {
+        scale = level / rms;
+        for (int round = 0; round < 4; round++) {
+            double sum = 0;
+            for (size_t i = kept; i < out.size(); i++)
+                sum += shaped(out[i], scale) * shaped(out[i], scale);
+            double now = std::sqrt(sum / double(out.size() - kept));
+            scale *= now > 0 ? level / now : 1;
+        }
+    }
+    // The rounding of a lopsided wave leaves an offset: taken out, so that no
+    // engine adds a steady offset to the mix.
+    double offset = 0;
     for (size_t i = kept; i < out.size(); i++)
-        peak = std::max(peak, std::fabs(out[i]));
-    double rms = rms_of(kept);
-    double scale = rms > 0 ? std::min(level / rms, peak_limit / peak) : 0;
+        offset += shaped(out[i], scale);
+    offset /= double(out.size() - kept);
     std::vector<int16_t> samples(out.size() - kept);
-    for (size_t i = 0; i < samples.size(); i++)
-        samples[i] = int16_t(std::lround(std::clamp(out[kept + i] * scale, -1.0, 32767.0 / 32768) * 32768));
+    for (size_t i = 0; i < samples.size(); i++) {
+        double v = shaped(out[kept + i], scale) - offset;
+        samples[i] = int16_t(std::lround(std::clamp(v, -1.0, 32767.0 / 32768) * 32768));
+    }
     return samples;
 }
 
@@ -404,7 +425,9 @@ void make_class(const engine_design& d, uint32_t index, std::vector<made_file>& 
             // Louder with rpm, and with load: a two-stroke gains more from it.
             double loudness = d.four_stroke ? 0.48 + 0.16 * load + 0.36 * load * load
                                             : 0.3 + 0.3 * load + 0.4 * load * load;
-            double level = rms_level * std::sqrt(rows[r] / double(rows.back())) * loudness;
+            // A four-stroke's few heavy thumps sound louder than a two-stroke's
+            // dense buzz at the same rms.
+            double level = rms_level * (d.four_stroke ? 0.78 : 1) * std::sqrt(rows[r] / double(rows.back())) * loudness;
             int cycle = 0;
             uint32_t seed = index * 1000003u + uint32_t(r) * 101u + uint32_t(c);
             std::vector<int16_t> samples = synthesise_cell(d, rows[r], rows.back(), load, level, seed, cycle);
