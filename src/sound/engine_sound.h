@@ -3,8 +3,9 @@
 // table, blended from the four cells around the rpm and load, and the grains
 // go through a short feedback delay network of sixteen taps that imitates the
 // exhaust pipe. The signal is made at 44,100 Hz into a ring of 32,768 samples
-// that is also the pipe's delay line, 0.1 s ahead of playback, and written as
-// 8-bit samples into the slot's looping voice, whose rate, volume and pan
+// that is also the pipe's delay line, ahead of playback by at least 0.1 s and
+// by more on a slow machine (at least the samples one frame plays), and
+// written as 8-bit samples into the slot's looping voice, whose rate, volume and pan
 // follow the bike's distance, direction and Doppler shift from the listener.
 #pragma once
 
@@ -19,8 +20,14 @@ struct bike;
 constexpr int engine_sound_slots = 160;
 constexpr int engine_sound_rate = 44100;
 constexpr int engine_ring_size = 32768;     // samples of the ring and of the voice
-constexpr int engine_ahead = 4410;          // samples made ahead of playback (0.1 s)
-constexpr int engine_block_limit = 8820;    // samples made in one frame at most
+constexpr int engine_ahead = 4410;          // least samples made ahead of playback (0.1 s)
+// Most samples made ahead (0.3 s): enough for frames of 0.2 s (5 a second)
+// with room for their jitter and the Doppler shift. A frame that plays more
+// than the lead plays stale samples: a click.
+constexpr int engine_ahead_limit = 13230;
+constexpr int engine_block_limit = engine_ahead_limit; // samples made in one frame at most
+constexpr float engine_ahead_per_frame = 1.5f; // the lead over the longest recent frame's samples
+constexpr float engine_frame_memory = 0.995f;  // that longest frame forgotten by this much a frame
 constexpr int engine_write_start = 11025;
 constexpr int pipe_tap_count = 16;
 constexpr int engine_cycle_list_limit = 100; // bias and scale entries
@@ -70,6 +77,9 @@ struct engine_sound {
     uint32_t increment = 0;     // phase per sample
     uint32_t firings = 0;
     grain_player players[grain_player_count];
+    uint32_t heard = 0;         // the voice's play position at the last frame
+    float longest_frame = 0;    // samples played in a frame, the longest of late
+    int ahead = engine_ahead;   // samples to keep made ahead of playback
 };
 
 // The engine sound of every slot, and the output its voices play on.
@@ -119,8 +129,13 @@ void engine_sound_mix(engine_sounds& s, const engine_sound_frame& f);
 
 // Synthesis of one record: n new samples from the reading.
 void engine_sound_synthesise(engine_sound& e, const engine_reading& r, int n);
-// The samples to make now, from the voice's play position.
-int engine_sound_due(const engine_sound& e);
+// Once a frame, before the synthesis: the samples the voice played since the
+// last frame set how far ahead the synthesis runs.
+void engine_sound_pace(engine_sound& e);
+// The samples to make now, from the voice's play position: up to the lead
+// ahead of it. When the voice has passed the write position (a frame longer
+// than the lead), the synthesis skips to the play position.
+int engine_sound_due(engine_sound& e);
 
 // Pipe taps of the slot, as a description's "pipe" line sets them. A slot out
 // of range does nothing.
