@@ -25,6 +25,14 @@ struct ground_game : game_fixture {
             game_erosion_frame(*g);
         }
     }
+    // Samples that differ: whole vectors would fill the failure message.
+    static size_t differences(const std::vector<float>& a, const std::vector<float>& b)
+    {
+        size_t n = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
+        for (size_t i = 0; i < a.size() && i < b.size(); i++)
+            n += a[i] != b[i];
+        return n;
+    }
     std::vector<float> heights() const
     {
         const terrain& ground = g->loaded->ground;
@@ -82,10 +90,10 @@ TEST_F(ground_game, a_demo_digs_the_same_ground_however_often_it_is_played)
                               ground.loaded_heights + size_t(ground.samples_per_side) * size_t(ground.samples_per_side));
     // The ridden ground is still loaded: playback starts from the loaded heights.
     std::vector<float> once = play(end);
-    EXPECT_NE(once, loaded) << "the demo's ruts";
-    EXPECT_EQ(play(end), once) << "played again on the same track";
+    EXPECT_GT(differences(once, loaded), 0u) << "the demo's ruts";
+    EXPECT_EQ(differences(play(end), once), 0u) << "played again on the same track";
     game_unload_track(*g);
-    EXPECT_EQ(play(end), once) << "played on a fresh load";
+    EXPECT_EQ(differences(play(end), once), 0u) << "played on a fresh load";
 }
 
 TEST_F(ground_game, a_restart_clears_the_marks_and_a_recorded_one_the_ruts_too)
@@ -97,11 +105,11 @@ TEST_F(ground_game, a_restart_clears_the_marks_and_a_recorded_one_the_ruts_too)
     ASSERT_TRUE(game_restart_race(*g));
     EXPECT_EQ(ground.treadmarks_laid, 0);
     EXPECT_EQ(ground.treadmark_count, 0);
-    EXPECT_NE(heights(), std::vector<float>(ground.loaded_heights, ground.loaded_heights + heights().size()))
-        << "an unrecorded restart rides on the ruts";
+    std::vector<float> loaded(ground.loaded_heights, ground.loaded_heights + heights().size());
+    EXPECT_GT(differences(heights(), loaded), 0u) << "an unrecorded restart rides on the ruts";
     g->config.record.index = 1;
     ASSERT_TRUE(game_restart_race(*g));
-    EXPECT_EQ(heights(), std::vector<float>(ground.loaded_heights, ground.loaded_heights + heights().size()));
+    EXPECT_EQ(differences(heights(), loaded), 0u) << "a recorded one starts from the loaded ground";
 }
 
 } // namespace
