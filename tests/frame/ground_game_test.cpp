@@ -1,11 +1,14 @@
 // The ground in the game on the stock practice ground: a ride off the gate
 // throws roost, lays treadmarks behind both wheels and, with --erode, ruts the
 // ground through the frame's erode queue; without it the heights never change.
+// A demo of such a ride digs the same ground however often it is played.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "bike/bike.h"
+#include "frame/demos.h"
 #include "frame/game_fixture.h"
 #include "frame/ground_frame.h"
 #include "frame/view_camera.h"
@@ -26,6 +29,32 @@ struct ground_game : game_fixture {
             g->tic_step(*g);
             game_erosion_frame(*g);
         }
+    }
+    // Samples that differ: whole vectors would fill the failure message.
+    static size_t differences(const std::vector<float>& a, const std::vector<float>& b)
+    {
+        size_t n = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
+        for (size_t i = 0; i < a.size() && i < b.size(); i++)
+            n += a[i] != b[i];
+        return n;
+    }
+    std::vector<float> heights() const
+    {
+        const terrain& ground = g->loaded->ground;
+        return std::vector<float>(ground.heights,
+                                  ground.heights + size_t(ground.samples_per_side) * size_t(ground.samples_per_side));
+    }
+    // The demo played to the tic, a frame after every tic, and its queue emptied.
+    std::vector<float> play(int32_t until)
+    {
+        EXPECT_TRUE(game_play_demo(*g, "@demos/default.ksdemo", playback_mode::playback_only));
+        while (g->race_tic < until) {
+            g->tic_step(*g);
+            game_erosion_frame(*g);
+        }
+        while (g->erode.count > 0 && erosion_apply(g->erode, g->loaded->ground, nullptr, g->race_tic) > 0) {
+        }
+        return heights();
     }
 };
 
@@ -100,6 +129,39 @@ TEST_F(ground_game, keycam_mode_takes_the_track_cameras_view_along_the_keyframes
     ASSERT_TRUE(view_camera(*g, keyed));
     EXPECT_NEAR(keyed.position[0], 120, 1e-3f);
     EXPECT_NEAR(plain.position[0], 140, 1e-3f);
+}
+
+TEST_F(ground_game, a_demo_digs_the_same_ground_however_often_it_is_played)
+{
+    g->settings.erode = 8 * 1024;
+    g->config.record.index = 1;
+    ride(4);
+    int32_t end = g->race_tic;
+    const terrain& ground = g->loaded->ground;
+    std::vector<float> loaded(ground.loaded_heights,
+                              ground.loaded_heights + size_t(ground.samples_per_side) * size_t(ground.samples_per_side));
+    // The ridden ground is still loaded: playback starts from the loaded heights.
+    std::vector<float> once = play(end);
+    EXPECT_GT(differences(once, loaded), 0u) << "the demo's ruts";
+    EXPECT_EQ(differences(play(end), once), 0u) << "played again on the same track";
+    game_unload_track(*g);
+    EXPECT_EQ(differences(play(end), once), 0u) << "played on a fresh load";
+}
+
+TEST_F(ground_game, a_restart_clears_the_marks_and_a_recorded_one_the_ruts_too)
+{
+    g->settings.erode = 8 * 1024;
+    ride(4);
+    const terrain& ground = g->loaded->ground;
+    ASSERT_GT(ground.treadmarks_laid, 0);
+    ASSERT_TRUE(game_restart_race(*g));
+    EXPECT_EQ(ground.treadmarks_laid, 0);
+    EXPECT_EQ(ground.treadmark_count, 0);
+    std::vector<float> loaded(ground.loaded_heights, ground.loaded_heights + heights().size());
+    EXPECT_GT(differences(heights(), loaded), 0u) << "an unrecorded restart rides on the ruts";
+    g->config.record.index = 1;
+    ASSERT_TRUE(game_restart_race(*g));
+    EXPECT_EQ(differences(heights(), loaded), 0u) << "a recorded one starts from the loaded ground";
 }
 
 } // namespace
