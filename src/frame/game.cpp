@@ -1,4 +1,5 @@
 #include "frame/game.h"
+#include "frame/track_script.h"
 
 #include <new>
 
@@ -33,6 +34,7 @@ void game_init(game& g, host& h)
     g.effects.erode = &g.erode;
     g.effects.roost = g.roost;
     game_erosion_hooks(g);
+    game_script_hooks(g);
 }
 
 void game_free(game& g)
@@ -88,6 +90,7 @@ bool game_rider_still_riding(const race_state& r, int slot, void* user)
 
 void game_tic_step(game& g)
 {
+    game_script_tic(g);
     if (physics_world* w = g.world) {
         game_pose_replayed(g);
         // The player's controls of this tic reach the local riders' bikes.

@@ -1,0 +1,133 @@
+// The track script in the game on the stock Harbor Arena: loaded with the
+// track, its handlers called by the tic, and a recorded race whose demo
+// replays the same script state, script messages included.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "frame/demos.h"
+#include "frame/game_fixture.h"
+#include "frame/track_start.h"
+#include "platform/messages.h"
+#include "records/demo.h"
+#include "script/script.h"
+
+namespace {
+
+std::vector<std::string> shown;
+void collect(const char* text) { shown.push_back(text); }
+
+struct script_game : game_fixture {
+    void SetUp() override
+    {
+        game_fixture::SetUp();
+        shown.clear();
+        messages().listener = collect;
+    }
+    void TearDown() override
+    {
+        messages().listener = nullptr;
+        game_fixture::TearDown();
+    }
+    std::string eval(const char* text)
+    {
+        char out[4096];
+        return script_eval(text, out, sizeof out) ? out : std::string("error: ") + out;
+    }
+    bool load_arena()
+    {
+        rider_plan riders[2] = {{0, rider_role::robot, "cr125", "12", nullptr},
+                                {1, rider_role::robot, "yz250f(2017)", "7", nullptr}};
+        track_load_request request;
+        request.practice = false;
+        request.extra_laps = 2;
+        return game_load_race(*g, "tracks/harbor_arena", request, riders, 2);
+    }
+    // What the script made that a replay must make the same: the seed, the
+    // flags' colours and the leader marker's place.
+    std::string state()
+    {
+        std::string out = eval("ks.seed");
+        const track& t = *g->loaded;
+        for (size_t k = size_t(t.first_billboard); k < t.billboards.count; k++)
+            for (int c = 0; c < 4; c++)
+                out += " " + std::to_string(t.billboards[k].colour[c]);
+        return out;
+    }
+    const billboard& marker() const
+    {
+        const track& t = *g->loaded;
+        return t.billboards[size_t(t.first_billboard) + 24]; // after the 24 flags
+    }
+};
+
+TEST_F(script_game, the_arena_script_loads_with_the_track_and_runs_every_tic)
+{
+    ASSERT_TRUE(load_arena());
+    ASSERT_TRUE(script_loaded());
+    EXPECT_STREQ(script_loaded_name(), "@tracks/harbor_arena/frills.js");
+    const script_stats& s = script_statistics();
+    EXPECT_EQ(s.errors, 0) << script_error();
+    EXPECT_EQ(s.billboards_added, 26);
+    EXPECT_EQ(s.statues_added, 1);
+    EXPECT_EQ(s.sequences, 1);
+    EXPECT_EQ(s.sounds, 2);
+    bool welcomed = false;
+    for (const std::string& m : shown)
+        welcomed = welcomed || m == "Welcome to Harbor Arena!";
+    EXPECT_TRUE(welcomed);
+    EXPECT_EQ(eval("ks.seed"), std::to_string(script_seed_of(g->drop_tic)));
+    while (g->race_tic < g->drop_tic + 5 * tic_rate)
+        g->tic_step(*g);
+    EXPECT_EQ(s.tic_calls, g->race_tic);
+    EXPECT_EQ(s.errors, 0) << script_error();
+    // The marker stands over the leader.
+    int leader = g->race->order[0].slot;
+    double at[3];
+    bike_part_position(*g->slots[leader].bike, bike_part::frame, at);
+    EXPECT_NEAR(marker().position[0], at[0], 20);
+    EXPECT_GT(marker().position[1], at[1]);
+    game_unload_track(*g);
+    EXPECT_FALSE(script_loaded());
+}
+
+TEST_F(script_game, a_demo_replays_the_same_script_state_and_its_messages)
+{
+    g->config.record.index = 1;
+    ASSERT_TRUE(load_arena());
+    game_begin_recording(*g);
+    ASSERT_NE(g->recorder.out, nullptr);
+    std::string recorded = state();
+    int32_t message_tic = 200;
+    std::vector<float> marker_x;
+    while (g->race_tic < g->drop_tic + 3 * tic_rate) {
+        if (g->race_tic == message_tic)
+            ASSERT_TRUE(demo_write_record(g->recorder, uint8_t(demo_record::script), "hello", 6, g->race_tic));
+        g->tic_step(*g);
+        if (g->race_tic % 32 == 1)
+            marker_x.push_back(marker().position[0]);
+    }
+    game_unload_track(*g);
+
+    ASSERT_TRUE(game_play_demo(*g, "@demos/default.ksdemo", playback_mode::playback_only));
+    ASSERT_TRUE(script_loaded());
+    EXPECT_EQ(state(), recorded) << "the seed and everything made from it";
+    ASSERT_EQ(eval("var got = []; ks.script_message_handler = function (m) { got.push(m + ' ' + ks.seconds); }; 1"),
+              "1");
+    std::vector<float> replayed_x;
+    while (g->race_tic < g->drop_tic + 3 * tic_rate) {
+        g->tic_step(*g);
+        if (g->race_tic % 32 == 1)
+            replayed_x.push_back(marker().position[0]);
+    }
+    EXPECT_EQ(eval("got.length"), "1");
+    EXPECT_EQ(eval("got[0].split(' ')[0]"), "hello");
+    ASSERT_EQ(replayed_x.size(), marker_x.size());
+    for (size_t k = 0; k < marker_x.size(); k++)
+        EXPECT_NEAR(replayed_x[k], marker_x[k], 0.5) << k;
+    EXPECT_EQ(script_statistics().errors, 0) << script_error();
+}
+
+} // namespace
