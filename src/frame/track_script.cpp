@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "autopilot/robots.h"
 #include "content/file_index.h"
 #include "frame/game.h"
 #include "frame/sound.h"
@@ -62,6 +63,8 @@ void game_script_sync(game& g)
         w.rider_names[s] = nullptr;
         if (g.slots[s].mode == slot_mode::local)
             w.rider_names[s] = g.config.setup.name.text;
+        else if (g.slots[s].mode == slot_mode::auto_pilot)
+            w.rider_names[s] = robot_rider_name;
     }
     w.slot_modes = modes;
     for (int k = 0; k < 3; k++) {

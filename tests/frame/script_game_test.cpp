@@ -103,8 +103,9 @@ TEST_F(script_game, a_demo_replays_the_same_script_state_and_its_messages)
     int32_t message_tic = 200;
     std::vector<float> marker_x;
     while (g->race_tic < g->drop_tic + 3 * tic_rate) {
-        if (g->race_tic == message_tic)
+        if (g->race_tic == message_tic) {
             ASSERT_TRUE(demo_write_record(g->recorder, uint8_t(demo_record::script), "hello", 6, g->race_tic));
+        }
         g->tic_step(*g);
         if (g->race_tic % 32 == 1)
             marker_x.push_back(marker().position[0]);

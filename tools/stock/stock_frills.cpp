@@ -185,10 +185,11 @@ for (var f = 0; f < 16; f++) {
 }
 var wave_sequence = ks.cache_pose_sequence(wave);
 
-// The marker over the leader and the scoreboard over the far wall.
+// The marker over the leader, and the scoreboard high on the end wall that
+// the starting gate faces.
 var marker = ks.add_billboard(0, -100, 0, 2, 1, '#ffd020#colors/glow.j7');
 var board = ks.read_texture('sprites/scoreboard.seq');
-ks.add_billboard(250, 26, 352, 8, 4, 'sprites/scoreboard.seq');
+ks.add_billboard(472, 26, 150, 16, 4, 'sprites/scoreboard.seq');
 var board_text = '';
 
 // The crowd's murmur under the stands, and the cheer.
