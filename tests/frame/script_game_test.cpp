@@ -23,6 +23,7 @@ struct script_game : game_fixture {
     void SetUp() override
     {
         game_fixture::SetUp();
+        (void)file_index_build(); // the arena is packed in an archive
         shown.clear();
         messages().listener = collect;
     }
@@ -38,8 +39,11 @@ struct script_game : game_fixture {
     }
     bool load_arena()
     {
-        rider_plan riders[2] = {{0, rider_role::robot, "cr125", "12", nullptr},
-                                {1, rider_role::robot, "yz250f(2017)", "7", nullptr}};
+        const setup_settings& s = g->config.setup;
+        static bike_setup setup;
+        setup = setup_bike_values(s);
+        rider_plan riders[2] = {{0, rider_role::local, "yz250f(2017)", "7", &setup},
+                                {1, rider_role::robot, "cr125", "12", nullptr}};
         track_load_request request;
         request.practice = false;
         request.extra_laps = 2;

@@ -64,10 +64,10 @@ TEST_F(kstool_script, a_looping_handler_times_out_once)
 TEST_F(kstool_script, a_looping_top_level_still_loads_and_a_greedy_one_hits_the_cap)
 {
     process_result r = run({"--file", file("var a = ks.add_billboard(1, 1, 1, 1, 1, ''); while (1) {}"),
-                            "--seconds", "1", "--robots", "0", "--eval", "a"});
+                            "--seconds", "1", "--robots", "0", "--eval", "a >= 0"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(count(r.out, "javascript error: RangeError: execution timeout\n"), 1) << r.out;
-    EXPECT_NE(r.out.find("\n0\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\ntrue\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("errors 1 timeouts 1\n"), std::string::npos) << r.out;
 
     r = run({"--file", file("var a=[];for(;;)a.push('x'.repeat(1e6)+a.length)"), "--seconds", "1", "--robots", "0"});

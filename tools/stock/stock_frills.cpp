@@ -143,7 +143,7 @@ bool make_board_sequence(const char* path)
     // stay until the animation moves to another frame, which it never does.
     std::string text = "ANIM1 1 13 128 1\n12\n";
     for (int k = 0; k < board_frames; k++)
-        text += "PNG sprites/scoreboard/" + std::to_string(k) + ".png\n";
+        text += "PNG @sprites/scoreboard/" + std::to_string(k) + ".png\n";
     return write_text(path, text);
 }
 
@@ -170,12 +170,12 @@ for (var i = 0; i < 24; i++) {
     var tag = '#' + hex(c[0]) + hex(c[1]) + hex(c[2]) + '#';
     var x = 40 + i % 12 * 36 + random() * 10;
     var z = i < 12 ? 104 : 346;
-    ks.add_billboard(x, 20 + random() * 2, z, 3, 1, tag + 'sprites/flag.seq');
+    ks.add_billboard(x, 20 + random() * 2, z, 3, 1, tag + '@sprites/flag.seq');
 }
 
 // The flag marshal by the start straight, waving: sixteen frames of the arm
 // swinging about the shoulder.
-var marshal = ks.add_statue(240, 0, 132, 0, 'marshal.jm', 'colors/orange.png', 'null');
+var marshal = ks.add_statue(240, 0, 132, 0, '@marshal.jm', '@colors/orange.png', 'null');
 var wave = {frame_count: 16, bone_count: 2, rest_centers: [0, 0, 0, 0.55, 5.2, 0], poses: []};
 for (var f = 0; f < 16; f++) {
     var a = 0.6 * Math.sin(f / 16 * 2 * Math.PI);
@@ -187,13 +187,13 @@ var wave_sequence = ks.cache_pose_sequence(wave);
 
 // The marker over the leader, and the scoreboard high on the end wall that
 // the starting gate faces.
-var marker = ks.add_billboard(0, -100, 0, 2, 1, '#ffd020#colors/glow.j7');
-var board = ks.read_texture('sprites/scoreboard.seq');
-ks.add_billboard(472, 26, 150, 16, 4, 'sprites/scoreboard.seq');
+var marker = ks.add_billboard(0, -100, 0, 2, 1, '#ffd020#@colors/glow.j7');
+var board = ks.read_texture('@sprites/scoreboard.seq');
+ks.add_billboard(472, 26, 150, 16, 4, '@sprites/scoreboard.seq');
 var board_text = '';
 
 // The crowd's murmur under the stands, and the cheer.
-var crowd = ks.add_sound('sounds/crowd.raw');
+var crowd = ks.add_sound('@sounds/crowd.raw');
 if (crowd >= 0) {
     ks.set_sound_loop(crowd, 1);
     ks.set_sound_freq(crowd, 22050);
@@ -201,7 +201,7 @@ if (crowd >= 0) {
     ks.set_sound_pos(crowd, 250, 20, 225);
     ks.start_sound(crowd);
 }
-var cheer = ks.add_sound('sounds/cheer.raw');
+var cheer = ks.add_sound('@sounds/cheer.raw');
 if (cheer >= 0) {
     ks.set_sound_freq(cheer, 22050);
     ks.set_sound_vol(cheer, 1);
