@@ -127,6 +127,7 @@ bool game_play_demo(game& g, const char* name, playback_mode mode)
             ordinal_slot[ordinal++] = slot;
         }
     }
+    g.load_drop_tic = drop_tic;
     if (!game_load_race(g, track, request, plans, count)) // closes the demo: it is opened again
         return false;
     if (!demo_open_playback(p, file)) {

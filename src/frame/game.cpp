@@ -1,4 +1,5 @@
 #include "frame/game.h"
+#include "frame/track_script.h"
 
 #include <new>
 
@@ -35,6 +36,7 @@ void game_init(game& g, host& h)
     g.effects.roost = g.roost;
     game_erosion_hooks(g);
     game_console_start(g);
+    game_script_hooks(g);
 }
 
 void game_free(game& g)
@@ -91,6 +93,7 @@ bool game_rider_still_riding(const race_state& r, int slot, void* user)
 
 void game_tic_step(game& g)
 {
+    game_script_tic(g);
     if (physics_world* w = g.world) {
         game_pose_replayed(g);
         // The player's controls of this tic reach the local riders' bikes.

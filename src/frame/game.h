@@ -161,6 +161,7 @@ struct game {
     int series_event = -1;          // that event
     bool series_entered = false;    // its places are recorded (Enter Next Event, not practice)
     bool load_prepared = false;     // the next load's random numbers are drawn and its robots planned
+    int32_t load_drop_tic = -1;     // the next load's gate drop (a demo's), -1 the race's own
     race_rules rules;               // of the loaded race, and of the next load
     table<track_entry> tracks;      // the track list, sorted by display name
     table<const char*> track_folders; // the track setting's values

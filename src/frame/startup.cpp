@@ -1,4 +1,5 @@
 #include "frame/startup.h"
+#include "frame/track_script.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -360,6 +361,7 @@ int frame_main(int argc, const char* const* argv, host& h)
             return 1;
         }
         push_graphics_settings(g);
+        game_script_hooks(g); // the texture and model natives
         texture_set_verbosity(g.settings.verbosity);
         model_set_verbosity(g.settings.verbosity);
         ground_gpu_install();

@@ -209,6 +209,12 @@ void steer_voice(voice* out, const double* position, const double* velocity, con
 
 } // namespace
 
+void sound_voice_steer(voice* out, const double position[3], const double velocity[3], const sound_listener& l,
+                       double loudness, double rate)
+{
+    steer_voice(out, position, velocity, l, loudness, rate);
+}
+
 engine_reading engine_reading_of(const bike& b)
 {
     engine_reading r;

@@ -101,6 +101,13 @@ struct sound_listener {
     double right[3] = {1, 0, 0}; // unit right axis of the camera
 };
 
+// Rate, volume and pan of a positioned voice from the listener: distance
+// attenuation, Doppler factor on rate (samples per second) and pan from the
+// listener's right axis; loudness is the volume before the attenuation.
+// Track scripts' sounds are steered the same way as the engines.
+void sound_voice_steer(voice* out, const double position[3], const double velocity[3], const sound_listener& l,
+                       double loudness, double rate);
+
 // Listening from the rider's head, moving with the bike.
 sound_listener engine_listener_at_rider(const bike& b);
 
