@@ -300,7 +300,7 @@ int erosion_apply(erosion& e, terrain& t, const float* rider, int32_t race_tic)
         e.has_deadline = false;
         rider = nullptr;
     }
-    // The spec'd trickle, or the queue's share of the lag this frame covers,
+    // The calm trickle (a few events a frame), or the queue's share of the lag this frame covers,
     // whichever is more; overdue events go regardless.
     int excess = e.count > budget_calm ? e.count - budget_calm : 0;
     int budget = e.count / 512 + excess / 64 + 4;
