@@ -34,13 +34,11 @@ bool names_file(const char* file, const char* typed)
         return true;
     const char* slash = strrchr(file, '/');
     for (const char* start : {file, slash ? slash + 1 : file}) {
-        size_t n = strlen(bare);
         char stem[series_text_size];
         snprintf(stem, sizeof stem, "%s", start);
-        size_t k = strlen(stem);
         if (ends_with_series(stem))
-            stem[k - (sizeof ending - 1)] = 0;
-        if (strlen(stem) == n && file_index_compare_names(stem, bare) == 0)
+            stem[strlen(stem) - (sizeof ending - 1)] = 0;
+        if (file_index_compare_names(stem, bare) == 0)
             return true;
     }
     return false;
