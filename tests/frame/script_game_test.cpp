@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -62,10 +63,15 @@ struct script_game : game_fixture {
                 out += " " + std::to_string(t.billboards[k].colour[c]);
         return out;
     }
+    // The script's one billboard of the glow texture.
     const billboard& marker() const
     {
         const track& t = *g->loaded;
-        return t.billboards[size_t(t.first_billboard) + 24]; // after the 24 flags
+        for (size_t k = size_t(t.first_billboard); k < t.billboards.count; k++)
+            if (strstr(t.billboards[k].texture, "glow"))
+                return t.billboards[k];
+        ADD_FAILURE() << "no marker";
+        return t.billboards[0];
     }
 };
 
@@ -89,6 +95,14 @@ TEST_F(script_game, the_arena_script_loads_with_the_track_and_runs_every_tic)
         g->tic_step(*g);
     EXPECT_EQ(s.tic_calls, g->race_tic);
     EXPECT_EQ(s.errors, 0) << script_error();
+    // The marker stands over a rider (the leader of its last move).
+    double nearest = 1e9;
+    for (int slot : {0, 1}) {
+        double at[3];
+        bike_part_position(*g->slots[slot].bike, bike_part::frame, at);
+        nearest = std::min(nearest, std::hypot(marker().position[0] - at[0], marker().position[2] - at[2]));
+    }
+    EXPECT_LT(nearest, 20);
     game_unload_track(*g);
     EXPECT_FALSE(script_loaded());
 }
