@@ -96,6 +96,23 @@ bool suits(const robot_entry& e, int setup)
 
 } // namespace
 
+const char* robot_name(int k)
+{
+    // Twenty first names and twenty family names: robot k takes first name
+    // k mod 20 and family name (3k + 7 (k / 20)) mod 20, a different pair for
+    // each of the eighty.
+    static const char* const first[20] = {"Dale", "Rita", "Sam", "Nico", "Tess", "Ivan", "Lou", "Mara", "Otto", "Jade",
+                                          "Rex", "Nell", "Cody", "Faye", "Gus", "Kira", "Mo", "Bea", "Hank", "Zoe"};
+    static const char* const family[20] = {"Kerr", "Vance", "Ruiz", "Moss", "Hale", "Dunn", "Pike", "Lund", "Cole", "Ortz",
+                                           "Baird", "Voss", "Nash", "Ames", "Roth", "Quinn", "Webb", "Sato", "Finch", "Gray"};
+    static char names[robot_count][16];
+    if (k < 0 || k >= robot_count)
+        return robot_rider_name;
+    if (!names[k][0])
+        snprintf(names[k], sizeof names[k], "%s %s", first[k % 20], family[(3 * k + 7 * (k / 20)) % 20]);
+    return names[k];
+}
+
 const robot_entry* robot_catalogue()
 {
     static const catalogue_table table;

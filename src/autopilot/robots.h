@@ -36,6 +36,10 @@ struct robot_entry {
 };
 
 const robot_entry* robot_catalogue(); // robot_count entries, numbers 20 to 99 in order
+// The name robot k of the catalogue races under ("Dale Kerr"): every robot's
+// different, at most 12 characters, so that the ticker and the results tell
+// robots apart; robot_rider_name for a k out of range.
+const char* robot_name(int k);
 
 // A personality by name: "varo", "dentry", "oskel", "tester"; any other name
 // prints "auto pilot personality '%s' not found" and gives varo.

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "autopilot/pilots.h"
+#include "autopilot/robots.h"
 #include "bike/world.h"
 #include "content/content_file.h"
 #include "frame/ground_frame.h"
@@ -57,8 +59,9 @@ void take_back_gates(race_state& race, const timing_gates& timing, int32_t t)
 }
 
 // The texts a recorded rider's record carries.
-demo_rider rider_texts(const game& g, const rider_slot& s)
+demo_rider rider_texts(const game& g, int slot)
 {
+    const rider_slot& s = g.slots[slot];
     demo_rider t;
     const bike& b = *s.bike;
     t.bike = b.m->name;
@@ -71,12 +74,32 @@ demo_rider rider_texts(const game& g, const rider_slot& s)
         t.helmet = setup_skin_file(g.skins, setup, skin_family::head);
         t.name = setup.name.text;
     } else if (s.mode == slot_mode::auto_pilot) {
-        t.name = "Roborider";
+        t.name = game_rider_name(g, slot);
     }
     return t;
 }
 
 } // namespace
+
+const char* game_rider_name(const game& g, int slot)
+{
+    if (slot < 0 || slot >= slot_count || !g.slots[slot].bike)
+        return nullptr;
+    switch (g.slots[slot].mode) {
+    case slot_mode::local:
+        return g.config.setup.name.text;
+    case slot_mode::auto_pilot: {
+        const robot_state* r = g.robots ? pilots_robot(*g.robots, slot) : nullptr;
+        return robot_name(r ? r->robot : -1);
+    }
+    case slot_mode::replayed:
+        for (int i = 0; i < g.player.riders && i < demo_rider_limit; i++)
+            if (g.player.slot[i] == slot)
+                return g.player.rider[i].name[0] ? g.player.rider[i].name : nullptr;
+        return nullptr;
+    }
+    return nullptr;
+}
 
 bool game_find_demo(const game& g, const char* name, char* out, size_t size)
 {
@@ -186,7 +209,7 @@ void game_begin_recording(game& g)
             continue;
         slots[riders] = i;
         packed[riders] = s.mode != slot_mode::replayed;
-        texts[riders] = rider_texts(g, s);
+        texts[riders] = rider_texts(g, i);
         riders++;
     }
     char file[demo_name_size];

@@ -8,6 +8,11 @@
 
 enum class playback_mode : unsigned char { playback_only, race_against };
 
+// The name a slot's rider goes by: the player's from the bike setup, a
+// robot's from the robot catalogue, a replayed rider's from its demo record;
+// null for an empty slot or a rider without one.
+const char* game_rider_name(const game& g, int slot);
+
 // The demo file that a name on the command line means: a file of the host as
 // it is, a content name ('@' optional), or a demo of the list by its display
 // name. False when none of them opens.

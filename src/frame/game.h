@@ -91,6 +91,7 @@ struct race_rules {
     int32_t extra_laps = 0;    // laps after the time limit, or the laps of a race of laps only
     bool practice = true;      // no race parameters: laps are timed, nobody finishes
     bool from_slots = false;   // a race set up from the start gates (a restart sets it up again)
+    bool quick = false;        // a Quick Race: the player in gate 1, robots in the rest
 };
 
 // The keys of playback and view, bound from the configuration.

@@ -335,28 +335,6 @@ void ground_work(game& g)
         terrain_update(g.loaded->ground, int(std::pow(2.0, g.config.terrain_resync_rate.value)));
 }
 
-// --record-video: the frame as a binary PPM on standard output, top row first.
-// The GL gives rows from the bottom up, and OpenGL ES reads only RGBA.
-void record_video_frame(game& g, int width, int height)
-{
-    size_t pixels = size_t(width) * size_t(height), size = pixels * 4;
-    if (size > g.video_frame_size) {
-        free_tracked(g.video_frame);
-        g.video_frame = static_cast<uint8_t*>(alloc_or_die(size));
-        g.video_frame_size = size;
-    }
-    ksglReadPixels(0, 0, width, height, gl_rgba, gl_unsigned_byte, g.video_frame);
-    // RGBA to RGB in place: each pixel moves to an offset no later than its own.
-    for (size_t i = 0; i < pixels; i++)
-        memmove(g.video_frame + i * 3, g.video_frame + i * 4, 3);
-    printf("P6\n%d %d\n255\n", width, height);
-    size_t row = size_t(width) * 3;
-    for (int y = height - 1; y >= 0; y--)
-        fwrite(g.video_frame + size_t(y) * row, 1, row, stdout);
-    if (fflush(stdout) != 0)
-        log_printf("Can't write the video frame\n");
-}
-
 } // namespace
 
 double main_loop_wait(game& g)
@@ -413,6 +391,28 @@ int main_loop_tics(game& g, double dt, int64_t now_us)
     return tics;
 }
 
+// --record-video: the frame as a binary PPM on standard output, top row first.
+// The GL gives rows from the bottom up, and OpenGL ES reads only RGBA.
+void game_record_video_frame(game& g, int width, int height)
+{
+    size_t pixels = size_t(width) * size_t(height), size = pixels * 4;
+    if (size > g.video_frame_size) {
+        free_tracked(g.video_frame);
+        g.video_frame = static_cast<uint8_t*>(alloc_or_die(size));
+        g.video_frame_size = size;
+    }
+    ksglReadPixels(0, 0, width, height, gl_rgba, gl_unsigned_byte, g.video_frame);
+    // RGBA to RGB in place: each pixel moves to an offset no later than its own.
+    for (size_t i = 0; i < pixels; i++)
+        memmove(g.video_frame + i * 3, g.video_frame + i * 4, 3);
+    printf("P6\n%d %d\n255\n", width, height);
+    size_t row = size_t(width) * 3;
+    for (int y = height - 1; y >= 0; y--)
+        fwrite(g.video_frame + size_t(y) * row, 1, row, stdout);
+    if (fflush(stdout) != 0)
+        log_printf("Can't write the video frame\n");
+}
+
 bool main_loop_frame(game& g)
 {
     if (g.close_seen || stop_requested())
@@ -424,7 +424,7 @@ bool main_loop_frame(game& g)
     if (h.ops->window_begin_frame(h, width, height)) {
         draw_frame(g, width, height);
         if (g.gl && g.settings.record_video)
-            record_video_frame(g, width, height);
+            game_record_video_frame(g, width, height);
         if (g.screenshot_requested)
             screenshot_save(g, width, height);
         g.screenshot_requested = false;

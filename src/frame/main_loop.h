@@ -21,6 +21,10 @@ bool main_loop_frame(game& g);
 
 void main_loop_run(game& g);
 
+// --record-video: the frame drawn (not yet swapped) as a binary PPM on
+// standard output; the loop's frames and the loading screen's.
+void game_record_video_frame(game& g, int width, int height);
+
 // The view mode a frame settles on, from the watched slot and the track.
 view_mode view_mode_settle(const game& g);
 

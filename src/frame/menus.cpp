@@ -93,6 +93,13 @@ void start_race(void* context)
         close_menu(g);
 }
 
+void quick_race(void* context)
+{
+    game& g = game_of(context);
+    if (game_start_quick_race(g))
+        close_menu(g);
+}
+
 void play_demo(void* context, int demo)
 {
     game& g = game_of(context);
@@ -336,6 +343,7 @@ void game_menus_start(game& g)
     mg.demo_names = g.demo_names.items;
     mg.demo_count = int(g.demo_names.count);
     mg.start_race = start_race;
+    mg.quick_race = quick_race;
     mg.play_demo = play_demo;
     mg.start_time_trial = start_time_trial;
     mg.quit = quit;

@@ -56,8 +56,13 @@ bool game_start_race_with(game& g, const char* track, const int32_t setup[race_s
     bool player = false;
     for (int gate = 0; gate < race_setup_gates; gate++) {
         int value = setup[gate];
-        if (value == gate_empty || (value == gate_human && player))
-            continue; // one player offline: a second Human gate stays empty
+        if (value == gate_empty)
+            continue;
+        if (value == gate_human && player) {
+            // One player offline: a second Human gate stays empty, and says so.
+            message_show("Gate %d stays empty: one player rides offline", gate + 1);
+            continue;
+        }
         if (value == gate_human) {
             plans[count++] = {gate, rider_role::local, choice_name(s.bike), s.number.text, &player_setup};
             player = true;
@@ -77,18 +82,28 @@ bool game_start_race_with(game& g, const char* track, const int32_t setup[race_s
     return true;
 }
 
-bool game_start_race_on(game& g, const char* track)
+namespace {
+
+// The minutes, laps and robot skill of the New Race settings.
+track_load_request new_race_rules(const config_settings& c)
 {
-    const config_settings& c = g.config;
-    int32_t setup[race_setup_gates];
-    race_setup_from_gates(c, setup);
     track_load_request rules;
     rules.race_duration = int32_t(c.minutes.value) * 60 * tics_per_second;
     rules.extra_laps = int32_t(c.laps.value);
     // Neither minutes nor laps: a race that never ends, timed like practice.
     rules.practice = rules.race_duration == 0 && rules.extra_laps == 0;
     rules.skill = robot_skill(c.skill.index);
-    if (!game_start_race_with(g, track, setup, rules))
+    return rules;
+}
+
+} // namespace
+
+bool game_start_race_on(game& g, const char* track)
+{
+    const config_settings& c = g.config;
+    int32_t setup[race_setup_gates];
+    race_setup_from_gates(c, setup);
+    if (!game_start_race_with(g, track, setup, new_race_rules(c)))
         return false;
     if (g.settings.rotate_lineup != 0) {
         int32_t rotated[race_setup_gates];
@@ -99,3 +114,18 @@ bool game_start_race_on(game& g, const char* track)
 }
 
 bool game_start_race(game& g) { return game_start_race_on(g, choice_name(g.config.track)); }
+
+bool game_start_quick_race_on(game& g, const char* track)
+{
+    int32_t setup[race_setup_gates] = {};
+    setup[0] = gate_human;
+    for (int gate = 1; gate < start_gate_slots; gate++)
+        setup[gate] = int(gate_setup::robot);
+    if (!game_start_race_with(g, track, setup, new_race_rules(g.config)))
+        return false;
+    g.rules.from_slots = false;
+    g.rules.quick = true;
+    return true;
+}
+
+bool game_start_quick_race(game& g) { return game_start_quick_race_on(g, choice_name(g.config.track)); }

@@ -32,3 +32,9 @@ void race_setup_to_gates(const int32_t setup[race_setup_gates], config_settings&
 // The same on the track of the track setting. Disconnects, loads and
 // rotates. False (with a message) when the track cannot be loaded.
 [[nodiscard]] bool game_start_race(game& g);
+// The main menu's Quick Race on a track (or the track setting's): the player
+// in gate 1 and robots in gates 2 ... 40, with the New Race minutes, laps and
+// robot skill; the gate settings stay as they are, and a restart is another
+// Quick Race. False (with a message) when the track cannot be loaded.
+[[nodiscard]] bool game_start_quick_race_on(game& g, const char* track);
+[[nodiscard]] bool game_start_quick_race(game& g);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "frame/demos.h"
+#include "frame/main_loop.h"
 #include "frame/menus.h"
 #include "frame/series_play.h"
 #include "frame/version.h"
@@ -40,7 +42,8 @@ void fill_input(game& g, hud_tables& t, hud_input& in)
     for (int s = 0; s < slot_count; s++) {
         t.modes[s] = uint8_t(g.slots[s].mode);
         t.ghosts[s] = s >= g.trial.ghost_first && s < g.trial.ghost_first + g.trial.ghost_count;
-        t.names[s] = g.slots[s].mode == slot_mode::local ? g.config.setup.name.text : "";
+        const char* name = game_rider_name(g, s);
+        t.names[s] = name ? name : "";
     }
     in.world = g.world;
     in.loaded = g.loaded;
@@ -102,6 +105,8 @@ void draw_loading(const char* text)
     screens_set_view(*g, width, height);
     ksglClear(gl_color_buffer_bit | gl_depth_buffer_bit);
     title_screen_draw(text);
+    if (g->settings.record_video)
+        game_record_video_frame(*g, width, height);
     ksglFlush();
     (void)h.ops->window_swap(h);
 }

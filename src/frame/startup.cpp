@@ -41,6 +41,8 @@
 
 namespace {
 
+bool home_reported = false; // the run has said that its settings will not be saved
+
 constexpr char problem_caption[] = "Problem starting Kessrun";
 constexpr int window_wait_ms = 62;     // between checks for the shown window (62.5 ms)
 constexpr int shutdown_pause_ms = 1000;
@@ -160,7 +162,8 @@ int shutdown(game& g, shutdown_from from)
     log_printf("Closing audio\n");
     game_sound_close(g); // the output, the recording file, then the sound banks
     log_printf("Writing config files\n");
-    (void)write_config(g.config);
+    if (!write_config(g.config) && !home_reported)
+        fputs("Can't write the configuration: the settings of this run are lost\n", stderr);
     log_printf("Freeing memory (2)\n");
     log_printf("Freeing memory (3)\n");
     game_free(g);
@@ -245,6 +248,7 @@ static void report_unwritable_home()
     struct stat st;
     if (!root || (stat(root, &st) == 0 && S_ISDIR(st.st_mode) && access(root, W_OK) == 0))
         return;
+    home_reported = true;
     message_show("Can't write to the home folder %s: settings will not be saved", root);
     fprintf(stderr, "Can't write to the home folder %s: settings will not be saved\n", root);
 }
@@ -449,8 +453,13 @@ int frame_main(int argc, const char* const* argv, host& h)
     if (!g.has_track && !g.settings.connect[0] && first_track[0] &&
         !(g.settings.time_trial ? game_start_time_trial(g, first_track)
           : g.settings.race     ? game_start_race_on(g, first_track)
-                                : game_load_track(g, first_track)))
+                                : game_load_track(g, first_track))) {
         log_printf("No track loaded\n");
+        // Named on the command line: said where it was typed too (the
+        // loader has shown it on screen).
+        if (g.settings.track[0])
+            fprintf(stderr, "Can't load the track '%s'\n", first_track);
+    }
     if (menu)
         game_menu_show(g);
 

@@ -4,6 +4,7 @@
 
 #include "autopilot/robots.h"
 #include "content/file_index.h"
+#include "frame/demos.h"
 #include "frame/game.h"
 #include "frame/sound.h"
 #include "platform/log.h"
@@ -60,11 +61,7 @@ void game_script_sync(game& g)
     static uint8_t modes[slot_count];
     for (int s = 0; s < slot_count; s++) {
         modes[s] = uint8_t(g.slots[s].mode);
-        w.rider_names[s] = nullptr;
-        if (g.slots[s].mode == slot_mode::local)
-            w.rider_names[s] = g.config.setup.name.text;
-        else if (g.slots[s].mode == slot_mode::auto_pilot)
-            w.rider_names[s] = robot_rider_name;
+        w.rider_names[s] = game_rider_name(g, s);
     }
     w.slot_modes = modes;
     for (int k = 0; k < 3; k++) {

@@ -179,7 +179,7 @@ bool game_load_race(game& g, const char* name, const track_load_request& rules, 
         game_unload_track(g);
         return false;
     }
-    g.rules = {request.race_duration, request.extra_laps, request.practice, false};
+    g.rules = {request.race_duration, request.extra_laps, request.practice, false, false};
     if (g.robots)
         pilots_start(*g.robots, *g.loaded, *g.race, *g.world);
     g.watched_slot = count > 0 ? riders[0].slot : 0;
@@ -228,6 +228,8 @@ bool game_restart_race(game& g)
         return false;
     if (g.series_active >= 0)
         return game_series_restart(g);
+    if (g.rules.quick)
+        return game_start_quick_race_on(g, g.loaded->folder);
     if (g.rules.from_slots)
         return game_start_race_on(g, g.loaded->folder);
     return game_load_track(g, g.loaded->folder);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 
 #include "menu/pages_internal.h"
 #include "platform/intern.h"
@@ -18,6 +19,53 @@ void start_race(void* context, int)
     menu_pages& p = pages_of(context);
     if (p.game.start_race)
         p.game.start_race(p.game.game);
+}
+
+void quick_race(void* context, int)
+{
+    menu_pages& p = pages_of(context);
+    if (p.game.quick_race)
+        p.game.quick_race(p.game.game);
+}
+
+// The gate values that "Fill gates" offers, as the gates name them.
+constexpr const char* fill_values[] = {"Empty", "Robots", "Robots (2 stroke)", "Robots (4 stroke)"};
+constexpr int fill_gate_values[] = {0, 2, 3, 4};
+constexpr int gate_human = 1;
+
+// Every gate but the player's (the first Human gate) takes the fill's value;
+// further Human gates go with the rest, since only one player rides offline.
+void fill_gates(void* context, int)
+{
+    menu_pages& p = pages_of(context);
+    config_settings& c = *p.game.config;
+    int value = fill_gate_values[std::clamp(p.fill_gates.index, 0, int(std::size(fill_gate_values)) - 1)];
+    bool player = false;
+    for (choice_setting& slot : c.slots) {
+        if (slot.index == gate_human && !player) {
+            player = true;
+            continue;
+        }
+        slot.index = value;
+    }
+}
+
+// Under the gates: why a second Human gate will ride empty.
+void new_race_footer(void* context, int, char* out, int size)
+{
+    const config_settings& c = *pages_of(context).game.config;
+    int first = -1;
+    out[0] = 0;
+    for (int g = 0; g < start_gate_slots; g++) {
+        if (c.slots[g].index != gate_human)
+            continue;
+        if (first < 0) {
+            first = g;
+            continue;
+        }
+        snprintf(out, size_t(size), "Gate %d stays empty: one player rides offline, in gate %d", g + 1, first + 1);
+        return;
+    }
 }
 
 void start_time_trial(void* context, int)
@@ -203,7 +251,8 @@ bool build_main(menu_pages& p)
 {
     menu_page& page = menu_page_at(p.m, int(menu_page_id::main));
     page.title = "Kessrun";
-    bool ok = menu_add(page, menu_link("New Race", int(menu_page_id::new_race)));
+    bool ok = menu_add(page, menu_action_item("Quick Race", quick_race));
+    ok = ok && menu_add(page, menu_link("New Race", int(menu_page_id::new_race)));
     ok = ok && menu_add(page, menu_link("Playback Race", int(menu_page_id::playback)));
     ok = ok && menu_add(page, menu_link("Points Series", int(menu_page_id::series)));
     ok = ok && menu_add(page, menu_link("Time Trial", int(menu_page_id::time_trial)));
@@ -219,6 +268,7 @@ bool build_new_race(menu_pages& p)
     config_settings& c = *p.game.config;
     menu_page& page = menu_page_at(p.m, int(menu_page_id::new_race));
     page.title = "New Race";
+    page.footer = new_race_footer;
     menu_item track = chosen_from_list(c.track);
     track.names = p.game.track_names;
     bool ok = menu_add(page, menu_action_item("Start", start_race));
@@ -228,6 +278,8 @@ bool build_new_race(menu_pages& p)
     ok = ok && menu_add(page, menu_number(c.minutes));
     ok = ok && menu_add(page, menu_number(c.laps));
     ok = ok && menu_add(page, menu_line("Starting Gates"));
+    p.fill_gates = {"Fill gates", fill_values, int(std::size(fill_values)), 0};
+    ok = ok && menu_add(page, menu_choice(p.fill_gates, fill_gates));
     for (choice_setting& slot : c.slots)
         ok = ok && menu_add(page, menu_choice(slot));
     return ok;

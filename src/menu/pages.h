@@ -40,6 +40,9 @@ struct menu_game {
     int demo_count = 0;
 
     void (*start_race)(void* game) = nullptr;       // New Race's Start
+    // The main menu's Quick Race: the configured track at once, the player in
+    // gate 1 and robots in every other gate, the New Race gates untouched.
+    void (*quick_race)(void* game) = nullptr;
     void (*play_demo)(void* game, int demo) = nullptr; // in the playback mode set
     void (*start_time_trial)(void* game) = nullptr;
     void (*quit)(void* game) = nullptr;
@@ -79,6 +82,7 @@ struct menu_pages {
     int standings_page = 0; // the standings screen's page of eight rounds
     int standings_top = 0;  // its first row shown
     text_setting setup_name = {"Setup Name", 63, ""};
+    choice_setting fill_gates;  // New Race's "Fill gates": what every gate but the player's becomes
     const char* saved_setups[saved_setup_limit] = {}; // names of setups found or written, interned
     int saved_setup_count = 0;
 };

@@ -370,15 +370,18 @@ void final_standings(const race_state& r, const timing_gates& t, table<result_en
 
 void race_format_text(int32_t race_duration, int32_t extra_laps, char* out, size_t size)
 {
+    // One of a thing is said in the singular: "1 lap", "1 minute".
+    auto laps = [](int32_t n) { return n == 1 ? "lap" : "laps"; };
     if (race_duration < 1) {
-        snprintf(out, size, "%d laps", int(extra_laps));
+        snprintf(out, size, "%d %s", int(extra_laps), laps(extra_laps));
         return;
     }
     int minutes = int(std::lround(race_duration * tic_seconds / 60));
+    const char* minute_word = minutes == 1 ? "minute" : "minutes";
     if (extra_laps < 1)
-        snprintf(out, size, "%d minutes", minutes);
+        snprintf(out, size, "%d %s", minutes, minute_word);
     else
-        snprintf(out, size, "%d minutes + %d laps", minutes, int(extra_laps));
+        snprintf(out, size, "%d %s + %d %s", minutes, minute_word, int(extra_laps), laps(extra_laps));
 }
 
 void start_place(const timing_gates& t, int k, float extent, float& x, float& z, float& angle)

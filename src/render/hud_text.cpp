@@ -80,7 +80,9 @@ struct column {
 
 void time_text(column& c, const char* format, double seconds, const char*& out)
 {
-    long ms = std::lround(std::max(seconds, 0.0) * 1000);
+    // Whole milliseconds, cut as results.txt cuts them, so that the table
+    // and the file agree (times are whole tics, exact in a double).
+    long ms = long(std::floor(std::max(seconds, 0.0) * 1000 + 1e-6));
     out = c.format(format, int(ms / 60000), int(ms / 1000 % 60), int(ms % 1000));
 }
 

@@ -206,6 +206,13 @@ TEST_F(kessrun_run, a_demo_named_on_the_command_line_plays_on_its_track)
               std::string::npos)
         << r.err;
     EXPECT_NE(log.find("] Loading bikes\n"), std::string::npos) << "the configured track instead";
+
+    // A track that cannot load is said on screen (the log holds what the
+    // message line shows) and on standard error.
+    r = run({"--nosound", "--no-menu", "--quit-after", "0.5", "--track", "tracks/nosuch"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(log_text().find("Can't load the track 'tracks/nosuch'"), std::string::npos) << log_text();
+    EXPECT_NE(r.err.find("Can't load the track 'tracks/nosuch'\n"), std::string::npos) << r.err;
 }
 
 TEST_F(kessrun_run, a_home_folder_that_cannot_be_written_is_reported_once)
@@ -221,6 +228,18 @@ TEST_F(kessrun_run, a_home_folder_that_cannot_be_written_is_reported_once)
     std::string line = "Can't write to the home folder " + home / "plain/xdg/Kessrun/" + ": settings will not be saved\n";
     EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find(line), r.err.rfind(line)) << "once";
+    EXPECT_EQ(r.err.find("Can't write the configuration"), std::string::npos) << "said once already";
+
+    // A writable home whose configuration cannot be replaced (a folder took
+    // its name): the settings of the run are lost, and that is said.
+    std::filesystem::create_directories(home / "xdg2/Kessrun/config/in_the_way");
+    e[0] = "XDG_DATA_HOME=" + home / "xdg2";
+    r = run_process({game_program("kessrun"), "--nosound", "--no-menu", "--quit-after", "0.5", "--track",
+                     "tracks/practice"},
+                    e);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.err.find("Can't write the configuration: the settings of this run are lost\n"), std::string::npos)
+        << r.err;
 }
 
 // The sound: a device (SDL's disk driver writes what it plays to a file),
@@ -312,8 +331,8 @@ TEST_F(menu_run, new_race_with_five_robots_set_on_the_gates_starts_from_the_gate
     for (int gate : {17, 18, 20, 21, 22})
         config += "slot" + std::to_string(gate) + "=Empty\n";
     write_file_text(home / "Kessrun/config", config);
-    // New Race; down past the race settings to gate 2; Robot on gates 2 to 6; back up to Start.
-    process_result r = run_keys(script({"Enter", "Down", "Down", "Down", "Down", "Down", "Down", "Down",
+    // New Race; down past the race settings and Fill gates to gate 2; Robot on gates 2 to 6; back up to Start.
+    process_result r = run_keys(script({"Down", "Enter", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down",
                                         "Right", "Right", "Down", "Right", "Right", "Down", "Right", "Right", "Down",
                                         "Right", "Right", "Down", "Right", "Right", "Home", "Enter"}),
                                 {"--quit-after", "4"});
@@ -332,12 +351,12 @@ TEST_F(menu_run, a_recorded_demo_plays_from_the_playback_page_and_time_trial_sta
     ASSERT_EQ(run({"--nosound", "--no-menu", "--quit-after", "1"}).exit_code, 0);
     write_file_text(home / "Kessrun/config", "track=tracks/practice\n");
     // Playback Race, Choose Demo, the first (and only) demo.
-    process_result r = run_keys(script({"Down", "Enter", "Down", "Enter", "Enter"}), {"--quit-after", "2"});
+    process_result r = run_keys(script({"Down", "Down", "Enter", "Down", "Enter", "Enter"}), {"--quit-after", "2"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(log_text().find("Playing the demo '@demos/default.ksdemo' on 'tracks/practice'"), std::string::npos)
         << log_text();
 
-    r = run_keys(script({"Down", "Down", "Down", "Enter", "Enter"}), {"--quit-after", "2"});
+    r = run_keys(script({"Down", "Down", "Down", "Down", "Enter", "Enter"}), {"--quit-after", "2"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(log_text().find("] Time trial on 'tracks/practice'\n"), std::string::npos) << log_text();
 }
@@ -345,7 +364,8 @@ TEST_F(menu_run, a_recorded_demo_plays_from_the_playback_page_and_time_trial_sta
 TEST_F(menu_run, quit_exits_0_and_the_configuration_keeps_a_changed_setting)
 {
     // Graphics/Sound Setup, down to Volume, one step down, back, Quit.
-    process_result r = run_keys(script({"Down", "Down", "Down", "Down", "Down", "Enter", "End", "Up", "Left", "Esc", "End",
+    process_result r = run_keys(script({"Down", "Down", "Down", "Down", "Down", "Down", "Enter", "End", "Up", "Left", "Esc",
+                                        "End",
                                         "Enter"}),
                                 {"--quit-after", "30"});
     ASSERT_EQ(r.exit_code, 0) << r.err;

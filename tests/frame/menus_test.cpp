@@ -200,6 +200,7 @@ TEST_F(menus_in_game, start_loads_the_gates_riders_and_rotates_the_line_up)
     g->config.laps.value = 3;
     ASSERT_TRUE(choice_choose(g->config.track, "tracks/practice"));
     game_menu_show(*g);
+    press("Down");
     press("Enter"); // New Race
     press("Enter"); // Start
     ASSERT_TRUE(g->has_track);
@@ -236,6 +237,36 @@ TEST_F(menus_in_game, start_loads_the_gates_riders_and_rotates_the_line_up)
     EXPECT_EQ(g->config.slots[19].index, 2);
     EXPECT_EQ(g->config.slots[17].index, 0);
     EXPECT_EQ(g->config.slots[23].index, 2);
+}
+
+TEST_F(menus_in_game, quick_race_puts_the_player_in_gate_1_and_robots_in_the_rest)
+{
+    with_robots();
+    ASSERT_TRUE(choice_choose(g->config.track, "tracks/practice"));
+    int gates_before[start_gate_slots];
+    for (int k = 0; k < start_gate_slots; k++)
+        gates_before[k] = g->config.slots[k].index;
+    game_menu_show(*g);
+    press("Enter"); // Quick Race, the first item
+    ASSERT_TRUE(g->has_track);
+    EXPECT_FALSE(g->menu_open);
+    for (int pass = 0; pass < 2; pass++) { // the race, then its restart
+        int local = 0, robots = 0;
+        for (int s = 0; s < slot_count; s++) {
+            if (!g->slots[s].bike)
+                continue;
+            local += g->slots[s].mode == slot_mode::local;
+            robots += g->slots[s].mode == slot_mode::auto_pilot;
+        }
+        EXPECT_EQ(local, 1);
+        EXPECT_EQ(robots, 39);
+        EXPECT_EQ(g->slots[0].mode, slot_mode::local) << "the player in gate 1";
+        for (int k = 0; k < start_gate_slots; k++)
+            EXPECT_EQ(g->config.slots[k].index, gates_before[k]) << "the New Race gates stay";
+        if (pass == 0) {
+            ASSERT_TRUE(game_restart_race(*g));
+        }
+    }
 }
 
 TEST(new_race, the_line_up_rotates_through_all_160_gates)

@@ -35,6 +35,7 @@ struct pages_fixture : ::testing::Test {
         g.demo_names = demos;
         g.demo_count = 2;
         g.start_race = [](void* game) { note(game, "start race"); };
+        g.quick_race = [](void* game) { note(game, "quick race"); };
         g.play_demo = [](void* game, int demo) { note(game, "play " + std::to_string(demo)); };
         g.start_time_trial = [](void* game) { note(game, "time trial"); };
         g.quit = [](void* game) { note(game, "quit"); };
@@ -97,15 +98,43 @@ struct pages_fixture : ::testing::Test {
 TEST_F(pages_fixture, the_main_menu_reaches_every_mode)
 {
     EXPECT_EQ(labels_of(menu_page_id::main),
-              (std::vector<std::string>{"New Race", "Playback Race", "Points Series", "Time Trial", "Bike Setup",
+              (std::vector<std::string>{"Quick Race", "New Race", "Playback Race", "Points Series", "Time Trial", "Bike Setup",
                                         "Graphics/Sound Setup", "Customize Controls", "Quit"}));
     choose("Quit");
     EXPECT_EQ(calls, (std::vector<std::string>{"quit"}));
+    menu_press(p->m, K::home);
+    menu_press(p->m, K::enter); // Quick Race is the first item
+    EXPECT_EQ(calls, (std::vector<std::string>{"quit", "quick race"}));
+}
+
+TEST_F(pages_fixture, fill_gates_sets_every_gate_but_the_players_and_a_second_human_gate_is_explained)
+{
+    auto footer = [&] {
+        char out[160];
+        menu_page_at(p->m, int(menu_page_id::new_race)).footer(&*p, 0, out, sizeof out);
+        return std::string(out);
+    };
+    for (choice_setting& s : c->slots)
+        s.index = 0;
+    c->slots[4].index = 1; // the player in gate 5
+    c->slots[9].index = 1; // and a second Human gate
+    EXPECT_EQ(footer(), "Gate 10 stays empty: one player rides offline, in gate 5");
+    choose("New Race");
+    choose("Fill gates", {K::right}); // Empty -> Robots
+    for (int g = 0; g < start_gate_slots; g++)
+        EXPECT_EQ(c->slots[g].index, g == 4 ? 1 : 2) << g;
+    EXPECT_EQ(footer(), "");
+    choose("Fill gates", {K::right}); // Robots (2 stroke)
+    EXPECT_EQ(c->slots[0].index, 3);
+    EXPECT_EQ(c->slots[39].index, 3);
+    choose("Fill gates", {K::left, K::left}); // Empty
+    EXPECT_EQ(c->slots[39].index, 0);
+    EXPECT_EQ(c->slots[4].index, 1);
 }
 
 TEST_F(pages_fixture, new_race_holds_start_the_race_settings_and_forty_gates)
 {
-    std::set<const void*> want = {&c->track, &c->record, &c->skill, &c->minutes, &c->laps};
+    std::set<const void*> want = {&c->track, &c->record, &c->skill, &c->minutes, &c->laps, &p->fill_gates};
     for (choice_setting& s : c->slots)
         want.insert(&s);
     EXPECT_EQ(settings_of(menu_page_id::new_race), want);

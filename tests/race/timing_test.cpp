@@ -241,6 +241,10 @@ TEST(race_text, formats_starts_and_the_drop)
     EXPECT_STREQ(text, "10 minutes");
     race_format_text(15 * 60 * 128 + 20, 2, text, sizeof text);
     EXPECT_STREQ(text, "15 minutes + 2 laps");
+    race_format_text(0, 1, text, sizeof text);
+    EXPECT_STREQ(text, "1 lap");
+    race_format_text(60 * 128, 1, text, sizeof text);
+    EXPECT_STREQ(text, "1 minute + 1 lap");
 
     timing_gates t;
     float x, z, angle;

@@ -178,10 +178,10 @@ TEST_F(kessrun_gl, a_keys_script_records_the_menu_then_the_race_from_the_gate)
     for (int gate = 1; gate < 40; gate++)
         config += "slot" + std::string(gate < 10 ? "0" : "") + std::to_string(gate) + "=Empty\n";
     write_file_text(home / "Kessrun/config", config);
-    // New Race; down to gate 2; Robot (Empty, Human, Robot) on gates 2 to 6; back up to Start.
+    // New Race; down past Fill gates to gate 2; Robot (Empty, Human, Robot) on gates 2 to 6; back up to Start.
     std::string keys;
     double at = 0.2;
-    for (const char* k : {"Enter", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Right", "Right", "Down",
+    for (const char* k : {"Down", "Enter", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Right", "Right", "Down",
                           "Right", "Right", "Down", "Right", "Right", "Down", "Right", "Right", "Down", "Right",
                           "Right", "Home", "Enter"}) {
         keys += std::to_string(at) + " " + k + "\n";
@@ -192,16 +192,18 @@ TEST_F(kessrun_gl, a_keys_script_records_the_menu_then_the_race_from_the_gate)
                             "--keys", home / "keys.txt", "--quit-after", "3.5"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     std::vector<std::string> frames = frames_of(r.out, 160, 120);
-    ASSERT_EQ(frames.size(), 105u);
+    // The loop's 105 frames, and the loading screen's after Start.
+    ASSERT_GT(frames.size(), 105u);
+    size_t loading = frames.size() - 105;
     EXPECT_NE(log_text().find("] New race on 'tracks/practice': 6 riders, 5 robots\n"), std::string::npos)
         << log_text();
     // The menu from the first frame until Start at 2.5 s, then the race: the
     // riding view's sky and ground with no menu over them.
     for (int f : {0, 30, 70})
         EXPECT_TRUE(shows_menu_cursor(frames[size_t(f)], 160, 120)) << "frame " << f;
-    for (int f : {80, 104})
-        EXPECT_FALSE(shows_menu_cursor(frames[size_t(f)], 160, 120)) << "frame " << f;
-    EXPECT_NE(frames[80].compare(160 * 60 * 3, 160 * 3, frames[30], 160 * 60 * 3, 160 * 3), 0);
+    for (size_t f : {80 + loading, 104 + loading})
+        EXPECT_FALSE(shows_menu_cursor(frames[f], 160, 120)) << "frame " << f;
+    EXPECT_NE(frames[80 + loading].compare(160 * 60 * 3, 160 * 3, frames[30], 160 * 60 * 3, 160 * 3), 0);
 }
 
 // The ride as the game starts it without a menu: two seconds at 30 frames a
@@ -215,7 +217,9 @@ TEST_F(kessrun_gl, a_scripted_ride_shows_sky_ground_and_bike)
                             "--no-menu", "--lock-fps", "30", "--quit-after", "2", "--record-video"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const size_t frame = std::string("P6\n160 120\n255\n").size() + 160 * 120 * 3;
-    EXPECT_EQ(r.out.size(), 60 * frame);
+    // The loading screen's frames, then the loop's 60.
+    EXPECT_GT(r.out.size(), 60 * frame);
+    EXPECT_EQ(r.out.size() % frame, 0u);
     ppm_frame last = last_frame(r.out);
     ASSERT_EQ(last.rgb.size(), size_t(160 * 120 * 3));
     auto at = [&](int x, int y) { return reinterpret_cast<const uint8_t*>(last.rgb.data()) + (y * 160 + x) * 3; };
@@ -268,8 +272,8 @@ TEST_F(kessrun_gl, the_series_page_opens_the_standings_and_esc_comes_back)
     write_file_text(home / "Kessrun/series/harbor_supercross.series_standings",
                     "2 3 4 5 6 7 8 9 10 11 12 1 \n3 2 4 5 6 7 8 9 10 11 12 1 \n2 4 3 5 6 7 8 9 10 11 12 1 \n");
     // Points Series, the first series, down to Standings; at 1.5 s back to the series page.
-    write_file_text(home / "keys.txt", "0.2 Down\n0.3 Down\n0.4 Enter\n0.5 Enter\n0.6 Down\n0.7 Down\n0.8 Down\n"
-                                       "0.9 Enter\n1.5 Esc\n");
+    write_file_text(home / "keys.txt", "0.1 Down\n0.2 Down\n0.3 Down\n0.4 Enter\n0.5 Enter\n0.6 Down\n0.7 Down\n"
+                                       "0.8 Down\n0.9 Enter\n1.5 Esc\n");
     process_result r = run({"--nosound", "--width", "160", "--height", "120", "--record-video", "--lock-fps", "10",
                             "--keys", home / "keys.txt", "--quit-after", "2"});
     ASSERT_EQ(r.exit_code, 0) << r.err;

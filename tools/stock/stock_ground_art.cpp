@@ -336,7 +336,7 @@ bool stock_make_roost(const char* path)
             int lump = tiled_fbm(x, y, 8, side, 73) + (256 - r2) / 4;
             int crumb = clamp255((lump - 180) * 8);
             int grain = hash_noise(x, y, 75) / 8;
-            rgb colour = mix(rgb{236, 232, 224}, rgb{84, 76, 68}, crumb);
+            rgb colour = mix(rgb{236, 232, 224}, rgb{128, 118, 106}, crumb);
             c.set(x, y, shade(colour, 240 + grain / 2), clamp255(dust + crumb));
         }
     return stock_write_canvas(path, c);

@@ -232,35 +232,38 @@ bool stock_make_practice_lighting(const char* path)
 
 bool stock_make_practice_desc(const char* path) { return stock_write_text(path, "Practice Ground\n"); }
 
-// Fade rates are per second; the reader keeps them per tic.
+// Fade rates are per second; the reader keeps them per tic (whole steps, so
+// -384 is 3 a tic; the default is 2). Roost grows little and fades while it
+// flies, so that a pack's spray thrown at the camera reads as dust, not as
+// large dark blots.
 const char stock_loam_effects[] =
     "roost count=12 dig=1.5 slip_threshold=5 slow_angle=1.6 fast_angle=0.9 fast_speed=90 size=0.4 grow=1.2 drag=1.2 "
-    "vscale=0.55 randomize=10 r=124 g=96 b=68 fade_a=-200\n"
+    "vscale=0.55 randomize=10 r=124 g=96 b=68 fade_a=-384\n"
     "roost splash=1 count=2 size=0.2 grow=2 drag=1.5 r=98 g=76 b=54\n"
     "treadmark texture=@treadmark.png size=7 aspect=0.1 spacing=6\n"
     "erode_depth 2\nerode_radius 2.5\nerode_inner_depth 0.5\nerode_inner_radius 1.25\nerode_displacement 3\n"
     "erode_off_speed -2\nerode_on_speed 2\nerode_lower 30\nerode_upper 120\nerode_slip_lower 2\nerode_slip_upper 12\n"
     "erode_slip_scale 2\nerode_limit 0 1 1\nerode_limit 1 0.6 0.8\nerode_limit 2 0 0\n";
 const char stock_hardpack_effects[] =
-    "roost count=4 dig=0.5 slip_threshold=8 size=0.2 grow=3 r=170 g=148 b=118\n"
+    "roost count=4 dig=0.5 slip_threshold=8 size=0.2 grow=2 r=170 g=148 b=118\n"
     "treadmark texture=@treadmark_light.png size=7 aspect=0.1 spacing=6\n"
     "erode_depth 0.15\nerode_radius 2\nerode_inner_depth 0.05\nerode_inner_radius 1\nerode_off_speed -2\n"
     "erode_on_speed 2\nerode_lower 60\nerode_upper 200\n"
     "erode_limit 0 1 1\nerode_limit 0.3 0.3 0.5\nerode_limit 0.6 0 0\n";
 const char stock_grass_effects[] =
-    "roost count=3 dig=0.2 slip_threshold=6 size=0.2 grow=2 r=92 g=128 b=62\n"
+    "roost count=3 dig=0.2 slip_threshold=6 size=0.2 grow=1.5 r=92 g=128 b=62\n"
     "treadmark texture=@treadmark_light.png size=7 aspect=0.1 spacing=6 slip_threshold=3\n"
     "erode_depth 0.3\nerode_radius 2\nerode_inner_depth 0.1\nerode_inner_radius 1\nerode_lower 60\n"
     "erode_limit 0 1 1\nerode_limit 0.4 0 0\n";
 const char stock_clay_effects[] =
-    "roost count=8 dig=1 slip_threshold=5 size=0.3 grow=3 drag=0.8 vscale=0.8 r=132 g=86 b=60\n"
+    "roost count=8 dig=1 slip_threshold=5 size=0.3 grow=1.6 drag=0.8 vscale=0.8 r=132 g=86 b=60\n"
     "treadmark texture=@treadmark.png size=6 aspect=0.1 spacing=5\n"
     "erode_depth 1.5\nerode_radius 2.5\nerode_inner_depth 0.4\nerode_inner_radius 1.25\nerode_displacement 2.5\n"
     "erode_off_speed -2\nerode_on_speed 2\nerode_lower 30\nerode_upper 120\nerode_slip_lower 2\n"
     "erode_slip_upper 12\nerode_limit 0 1 1\nerode_limit 0.8 0.5 0.7\nerode_limit 1.5 0 0\n";
 const char stock_sand_effects[] =
-    "roost count=10 dig=2 slip_threshold=3 size=0.3 grow=6 drag=1 randomize=18 r=214 g=192 b=146\n"
-    "roost splash=1 count=4 size=0.25 grow=4 drag=2 r=200 g=178 b=134\n"
+    "roost count=10 dig=2 slip_threshold=3 size=0.3 grow=3 drag=1 randomize=18 r=214 g=192 b=146\n"
+    "roost splash=1 count=4 size=0.25 grow=3 drag=2 r=200 g=178 b=134\n"
     "treadmark texture=@treadmark.png size=6 aspect=0.12 spacing=5\n"
     "erode_depth 4\nerode_radius 3\nerode_inner_depth 1\nerode_inner_radius 1.5\nerode_displacement 2.5\n"
     "erode_off_speed -2\nerode_on_speed 2\nerode_lower 20\nerode_upper 100\nerode_slip_lower 1\n"
