@@ -147,6 +147,7 @@ struct game {
     orbit_camera orbit;
     struct track_camera free_camera = {{0, 0, 0}, 0, 0, 0, 0, 0, 90, 0}; // view mode 4 without a track camera selected
     float free_camera_speed = 0; // ft/s along its view, flown by throttle and front brake
+    bool free_camera_placed = false; // set over the watched bike when the track's first use of it comes
     rider_gimbal gimbal;         // the rider camera's lag, kept across frames and tracks
     scene_camera camera;         // the view of the last drawn frame (the sound's listener)
     bool camera_drawn = false;   // camera holds a view of the loaded track

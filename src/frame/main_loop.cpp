@@ -161,6 +161,7 @@ void track_cameras_by_controls(game& g, const float* v)
     fly_free_camera(g, v);
 }
 
+
 // The camera in use, at the watched bike's frame while the automatic choice
 // is on (a paused bike stands still for it), by steer and shift otherwise.
 void aim_track_camera(game& g, const float* v)

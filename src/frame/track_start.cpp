@@ -197,6 +197,7 @@ bool game_load_race(game& g, const char* name, const track_load_request& rules, 
     g.camera_count = int(g.loaded->cameras.list.count);
     if (g.track_camera >= g.camera_count)
         g.track_camera = -1;
+    g.free_camera_placed = false; // the last track's place means nothing here
     g.race_tic = 0;
     // A demo replays with its own drop tic, which the script's seed comes from.
     if (g.load_drop_tic >= 0)

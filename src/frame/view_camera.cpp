@@ -102,6 +102,31 @@ void chase_camera_place(const bike& b, const float centre_on_frame[3], float dis
     scene_camera_look_at(c, from, centre);
 }
 
+// The free camera's first use on a track: behind and above the watched bike,
+// looking at it, rather than at the world's corner.
+static void place_free_camera(game& g)
+{
+    const bike* watched = g.watched_slot < slot_count ? g.slots[g.watched_slot].bike : nullptr;
+    if (g.free_camera_placed || selected_track_camera(g) != &g.free_camera || !watched)
+        return;
+    constexpr float back = 30, up = 12; // ft
+    double at[3], backward[3];
+    bike_part_position(*watched, bike_part::frame, at);
+    bike_part_axis(*watched, bike_part::frame, 2, backward);
+    float along = float(std::hypot(backward[0], backward[2]));
+    float bx = along > 0.01f ? float(backward[0]) / along : 1, bz = along > 0.01f ? float(backward[2]) / along : 0;
+    track_camera& c = g.free_camera;
+    c.position[0] = float(at[0]) + back * bx;
+    c.position[2] = float(at[2]) + back * bz;
+    c.position[1] = std::max(float(at[1]), terrain_height(g.loaded->ground, c.position[0], c.position[2])) + up;
+    float d[3] = {float(at[0]) - c.position[0], float(at[1]) - c.position[1], float(at[2]) - c.position[2]};
+    c.yaw = std::atan2(d[0], d[2]);
+    c.pitch = std::atan2(d[1], std::hypot(d[0], d[2]));
+    c.yaw_rate = c.pitch_rate = 0;
+    g.free_camera_speed = 0;
+    g.free_camera_placed = true;
+}
+
 bool view_camera(game& g, scene_camera& c)
 {
     if (!g.has_track || !g.loaded || !g.loaded->loaded || g.view == view_mode::no_track)
@@ -127,8 +152,10 @@ bool view_camera(game& g, scene_camera& c)
     case view_mode::no_track:
         break;
     }
-    if (!game_keycam_view(g, c))
+    if (!game_keycam_view(g, c)) {
+        place_free_camera(g);
         track_camera_view(*selected_track_camera(g), c);
+    }
     return true;
 }
 

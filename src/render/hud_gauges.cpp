@@ -160,12 +160,7 @@ void draw_lap_board(const hud_input& in, const bike& b, int slot)
         gap = -results_gap(race, race.order[size_t(at - 1)].slot, slot);
     else if (race.order.count >= 2 && at == 0)
         gap = results_gap(race, slot, race.order[1].slot);
-    // Tenths, or as many more places as keep a gap apart from a tie (a tic
-    // is 0.0078 s, so three always do).
-    int places = 1;
-    while (places < 3 && gap != 0 && std::fabs(gap) < 0.5 * std::pow(10.0, -places))
-        places++;
-    snprintf(line, sizeof line, "%+.*f ", places, gap);
+    results_gap_text(gap, line, sizeof line);
     text_at(x, y, large, line);
     double last, best;
     const rider_timing& r = race.riders[slot];

@@ -1,6 +1,7 @@
 #include "render/hud_results.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "bike/world.h"
@@ -9,6 +10,18 @@
 int32_t results_crossing(const rider_timing& r, int position)
 {
     return position >= 0 && size_t(position) < r.crossing_tics.count ? r.crossing_tics[size_t(position)] : -1;
+}
+
+void results_gap_text(double gap, char* out, size_t size)
+{
+    // Tenths, or more places while the gap would round to a tie (a tic is
+    // 0.0078 s, so three always do).
+    if (gap == 0)
+        gap = 0;
+    int places = 1;
+    while (places < 3 && gap != 0 && std::fabs(gap) < 0.5 * std::pow(10.0, -places))
+        places++;
+    snprintf(out, size, "%+.*f ", places, gap);
 }
 
 double results_gap(const race_state& race, int ahead, int behind)

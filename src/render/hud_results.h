@@ -42,6 +42,9 @@ int32_t results_crossing(const rider_timing& r, int position);
 // passed (at their last crossings when their positions are equal); 0 when
 // either has passed nothing there.
 double results_gap(const race_state& race, int ahead, int behind);
+// The lap board's gap: "+1.2", and as many more places as keep a gap apart
+// from a tie ("-0.03", "+0.008"); a tie is "+0.0", never "-0.0".
+void results_gap_text(double gap, char* out, size_t size);
 
 // The running order as a results list, until the final results exist.
 void results_board_from_order(const race_state& race, const timing_gates& t, const physics_world& w,

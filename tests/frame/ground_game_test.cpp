@@ -4,6 +4,7 @@
 // A demo of such a ride digs the same ground however often it is played.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -100,6 +101,7 @@ TEST_F(ground_game, keycam_mode_takes_the_track_cameras_view_along_the_keyframes
     ASSERT_TRUE(game_load_track(*g, "tracks/practice"));
     g->view = view_mode::track_cameras;
     g->track_camera = -1;
+    g->free_camera_placed = true; // flown here by the test
     track_camera& free = g->free_camera;
     const float from[2][3] = {{100, 50, 100}, {140, 60, 80}};
     for (int k = 0; k < 2; k++) {
@@ -129,6 +131,28 @@ TEST_F(ground_game, keycam_mode_takes_the_track_cameras_view_along_the_keyframes
     ASSERT_TRUE(view_camera(*g, keyed));
     EXPECT_NEAR(keyed.position[0], 120, 1e-3f);
     EXPECT_NEAR(plain.position[0], 140, 1e-3f);
+}
+
+TEST_F(ground_game, the_free_camera_first_looks_at_the_watched_bike_from_behind)
+{
+    ASSERT_TRUE(game_load_track(*g, "tracks/practice"));
+    g->view = view_mode::track_cameras;
+    g->track_camera = -1;
+    scene_camera c;
+    ASSERT_TRUE(view_camera(*g, c));
+    double at[3];
+    bike_part_position(*g->slots[g->watched_slot].bike, bike_part::frame, at);
+    double d[3] = {at[0] - c.position[0], at[1] - c.position[1], at[2] - c.position[2]};
+    double distance = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    EXPECT_GT(distance, 20);
+    EXPECT_LT(distance, 40);
+    // Looking at it: the view's backward axis points away from the bike.
+    double facing = -(d[0] * c.rotation[6] + d[1] * c.rotation[7] + d[2] * c.rotation[8]) / distance;
+    EXPECT_GT(facing, 0.99);
+    // Placed once: flying it elsewhere sticks.
+    g->free_camera.position[0] += 100;
+    ASSERT_TRUE(view_camera(*g, c));
+    EXPECT_NEAR(c.position[0], g->free_camera.position[0], 1e-3);
 }
 
 TEST_F(ground_game, a_demo_digs_the_same_ground_however_often_it_is_played)

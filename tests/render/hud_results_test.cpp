@@ -103,3 +103,17 @@ TEST_F(race_fixture, riders_close_behind_a_lap_ahead_are_named)
 }
 
 } // namespace
+
+TEST(results_gap_text, keeps_a_gap_apart_from_a_tie)
+{
+    const struct {
+        double gap;
+        const char* text;
+    } rows[] = {{1.25, "+1.2 "}, {-0.031, "-0.03 "}, {0.0078125, "+0.01 "}, {0.004, "+0.004 "}, {-0.0, "+0.0 "}, {0, "+0.0 "},
+                {0.06, "+0.1 "}, {-12.5, "-12.5 "}};
+    for (const auto& r : rows) {
+        char out[32];
+        results_gap_text(r.gap, out, sizeof out);
+        EXPECT_STREQ(out, r.text) << r.gap;
+    }
+}

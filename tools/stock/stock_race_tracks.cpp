@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 
@@ -505,9 +506,20 @@ bool stock_make_ridge_decals(const char* path)
     return stock_write_decals(path, d);
 }
 
+// Where the television cameras stand: outside every other corner.
+static std::vector<std::pair<double, double>> ridge_camera_spots(const built_track& t)
+{
+    std::vector<std::pair<double, double>> spots;
+    for (size_t i = 0; i < t.shape.corners.size(); i += 2)
+        spots.push_back({t.shape.corners[i].x - 30, t.shape.corners[i].z - 30});
+    return spots;
+}
+
 // Television cameras above every other corner, each taking the gate of the
 // leg that arrives at its corner: riders heading for that gate come towards
-// it. A leg too short for a gate gives its camera the gate before it.
+// it. A leg too short for a gate gives its camera the gate before it. They
+// stand 35 ft up, over the trees' crowns, and zoom so that the rider they
+// follow stays about a quarter of the picture high.
 bool stock_make_ridge_cameras(const char* path)
 {
     const built_track& t = copper_ridge();
@@ -528,7 +540,8 @@ bool stock_make_ridge_cameras(const char* path)
             if (found != gates.end())
                 gate = int(found - gates.begin());
         }
-        ok = gate >= 0 && fprintf(f, "fov 70\ngate %d\naddcamera %f 25 %f\n", gate, w.x - 30, w.z - 30) > 0;
+        ok = gate >= 0 &&
+             fprintf(f, "fov 70\nautofovsize 12\ngate %d\naddcamera %f 35 %f\n", gate, w.x - 30, w.z - 30) > 0;
     }
     return (fclose(f) == 0) && ok;
 }
@@ -615,7 +628,8 @@ bool stock_make_arena_decals(const char* path)
 
 bool stock_make_arena_cameras(const char* path)
 {
-    return stock_write_text(path, "fov 60\ngate 0 4\naddcamera 250 30 100\nfov 60\ngate 1 2 3\naddcamera 250 30 345\n");
+    return stock_write_text(path, "fov 60\nautofovsize 12\ngate 0 4\naddcamera 250 30 100\n"
+                                  "fov 60\nautofovsize 12\ngate 1 2 3\naddcamera 250 30 345\n");
 }
 
 // --- The tracks' objects: marshals, trees, crowds, bales, blocks, banners, walls ---
@@ -757,11 +771,27 @@ bool stock_make_ridge_billboards(const char* path)
         return false;
     std::vector<placed> list;
     double extent = double((1 << (t.shape.size_shift + 1))) * t.shape.spacing;
+    const std::vector<std::pair<double, double>> cameras = ridge_camera_spots(t);
+    const path_sample* gate_at = start_sample(t.laid, 25);
     const char* trees[] = {"@sprites/tree-conifer.png", "@sprites/tree-conifer-2.png", "@sprites/tree-broadleaf.png"};
     for (int i = 0; i < 900 && list.size() < 260; i++) {
         double x = 20 + (extent - 40) * (hash_noise(i, 1, 151) * 256 + hash_noise(i, 2, 151)) / 65536.0;
         double z = 20 + (extent - 40) * (hash_noise(i, 3, 151) * 256 + hash_noise(i, 4, 151)) / 65536.0;
         if (lateral_at(t.shape, t.laid, x, z) < t.shape.width / 2 + t.shape.shoulder + 40)
+            continue;
+        // No tree stands in front of a television camera, nor between it
+        // and the starting gate, which every camera shows at the start.
+        bool in_view = false;
+        for (const auto& [cx, cz] : cameras) {
+            in_view = in_view || (x - cx) * (x - cx) + (z - cz) * (z - cz) < 120.0 * 120.0;
+            if (gate_at) {
+                double gx = gate_at->x - cx, gz = gate_at->z - cz, length2 = gx * gx + gz * gz;
+                double u = length2 > 0 ? std::clamp(((x - cx) * gx + (z - cz) * gz) / length2, 0.0, 1.0) : 0;
+                double ox = x - (cx + u * gx), oz = z - (cz + u * gz);
+                in_view = in_view || ox * ox + oz * oz < 30.0 * 30.0;
+            }
+        }
+        if (in_view)
             continue;
         int kind = hash_noise(i, 5, 151) % 3;
         double size = (kind == 2 ? 22 : 30) + hash_noise(i, 6, 151) % 14;
