@@ -483,7 +483,9 @@ void config_reset(config_settings& c)
     c.model_texture_detail = number("Model Texture Detail", 9, 1, 0, 10);
     c.fov = number("Field Of View", 110, 1, 10, 170);
     c.first_person_height = number("1st Person Height", 0, 0.03125, 0, 1);
-    c.first_person_angle = number("1st Person Angle", 0, 1, 0, 40);
+    // Pitched down 12 degrees, so that at the default field of view the rider
+    // sees the bars and his gloves on the grips below the horizon.
+    c.first_person_angle = number("1st Person Angle", 12, 1, 0, 40);
     c.first_person_gimbal = number("1st Person Gimbal", 0, 1, 0, 100);
     c.third_person_height = number("3rd Person Height", 5, 1, 0, 20);
     c.third_person_distance = number("3rd Person Distance", 10, 1, 5, 40);

@@ -103,14 +103,17 @@ void hud_draw_view(int view_mode, const hud_input& in)
 {
     hud_begin();
     int slot = in.watched_slot;
+    float top_lines = 0;
     switch (view_mode) {
     case 0:
     case 3:
         hud_draw_gauges(in, slot);
         break;
     case 4:
-        if (in.track_camera_in_use)
+        if (in.track_camera_in_use) {
             hud_draw_ticker(in);
+            top_lines = hud_ticker_height_lines;
+        }
         if (in.auto_camera)
             hud_draw_name_line(in, slot);
         break;
@@ -120,7 +123,7 @@ void hud_draw_view(int view_mode, const hud_input& in)
     default:
         break;
     }
-    hud_draw_text(in, slot);
+    hud_draw_text(in, slot, top_lines);
     ksglDisable(gl_blend);
 }
 

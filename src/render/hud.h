@@ -69,7 +69,12 @@ void hud_note_frame_step(double dt);
 void hud_draw_view(int view_mode, const hud_input& in);
 
 void hud_draw_gauges(const hud_input& in, int slot);
-void hud_draw_text(const hud_input& in, int slot);
+// The cameras' ticker's height in the text column's lines: its boxes and the
+// gaps under them take the top two of its 40.
+constexpr float hud_ticker_height_lines = 2.5f;
+// top_lines moves the column down by that many of its 50 lines (under the
+// cameras' ticker).
+void hud_draw_text(const hud_input& in, int slot, float top_lines = 0);
 void hud_draw_ticker(const hud_input& in);
 void hud_draw_name_line(const hud_input& in, int slot);
 // The title picture, the text (the loader's progress lines) at the top left

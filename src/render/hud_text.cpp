@@ -190,7 +190,7 @@ void add_information(column& c, const hud_input& in, int slot)
 
 } // namespace
 
-void hud_draw_text(const hud_input& in, int slot)
+void hud_draw_text(const hud_input& in, int slot, float top_lines)
 {
     hud_begin();
     static column c;
@@ -200,6 +200,7 @@ void hud_draw_text(const hud_input& in, int slot)
         add_results(c, *in.results, slot);
     add_information(c, in, slot);
     text_frame(50);
+    ksglTranslate(0, -top_lines, 0);
     if (c.band_count > 0) {
         hud_bind_white();
         ksglEnable(gl_blend);

@@ -172,6 +172,8 @@ bool bike_camera(const track& t, const render_plan& plan, const config_settings&
     return false;
 }
 
+const config_settings& player_config();
+
 // The HUD of the view: the rider's gauges and text, or the cameras' ticker.
 void draw_hud(const track& t, race_state& race, physics_world* world, const render_plan& plan, int bikes)
 {
@@ -196,7 +198,15 @@ void draw_hud(const track& t, race_state& race, physics_world* world, const rend
     if (world)
         results_board_from_order(race, t.timing, *world, results);
     in.results = &results;
+    // Named as the game names it: by its display name from the track list.
     in.track_name = t.folder;
+    table<track_entry> tracks;
+    if (track_catalogue_build(tracks, 0))
+        for (const track_entry& e : tracks)
+            if (strcmp(e.folder, t.folder) == 0)
+                in.track_name = e.display; // interned: outlives the list
+    table_free(tracks);
+    in.map_scale = player_config().map_scale;
     in.track_camera_in_use = plan.camera > 0;
     int view = plan.rider ? 0 : plan.chase ? 3 : 4;
     set_view(plan.width, plan.height, 90);
