@@ -245,9 +245,16 @@ function redraw_board(text) {
     ks.end_custom_frame(board);
 }
 
+// The board shows whole seconds: its text is made again only when the second
+// changes (or the frames jump back, as a rewound replay does).
+var board_second = -1;
 ks.frame_handler = function (seconds) {
     if (marshal >= 0 && wave_sequence >= 0)
         ks.pose_statue_from_sequence(marshal, wave_sequence, seconds * 12 % 15);
+    var second = Math.floor(seconds);
+    if (second == board_second)
+        return;
+    board_second = second;
     var text = scoreboard_text(seconds);
     if (text != board_text) {
         board_text = text;
@@ -255,29 +262,39 @@ ks.frame_handler = function (seconds) {
     }
 };
 
+// The riders' wheels are looked at every fourth tic: a landing after half a
+// second in the air near the camera starts the cheer.
 var airborne = [];
 var position = [0, 0, 0];
 var camera = [0, 0, 0], turn = [0, 0, 0, 0, 0, 0, 0, 0, 0];
 ks.tic_handler = function (seconds) {
     var tic = Math.round(seconds * ks.tics_per_second);
-    if (tic % 32 == 0 && ks.get_running_count() > 0) {
+    if (tic % 4 != 0)
+        return;
+    var count = ks.get_running_count();
+    if (tic % 32 == 0 && count > 0) {
         var leader = ks.get_position(ks.get_running_order_slot(0));
         if (leader)
             ks.move_billboard_absolute(marker, leader[0], leader[1] + 6, leader[2]);
     }
-    ks.get_camera_location(camera, turn);
-    for (var k = 0; k < ks.get_running_count(); k++) {
+    if (cheer < 0)
+        return;
+    var looked = false;
+    for (var k = 0; k < count; k++) {
         var slot = ks.get_running_order_slot(k);
         var down = ks.get_rear_contact_depth(slot) > 0 || ks.get_front_contact_depth(slot) > 0;
         var flying = airborne[slot] || 0;
-        airborne[slot] = down ? 0 : flying + 1;
-        // A landing after half a second in the air, near the camera.
-        if (down && flying > 64 && cheer >= 0 && ks.get_position_(slot, position)) {
-            var dx = position[0] - camera[0], dy = position[1] - camera[1], dz = position[2] - camera[2];
-            if (dx * dx + dy * dy + dz * dz < 60 * 60) {
-                ks.set_sound_pos(cheer, position[0], position[1], position[2]);
-                ks.start_sound(cheer);
-            }
+        airborne[slot] = down ? 0 : flying + 4;
+        if (!down || flying < 64 || !ks.get_position_(slot, position))
+            continue;
+        if (!looked) {
+            ks.get_camera_location(camera, turn);
+            looked = true;
+        }
+        var dx = position[0] - camera[0], dy = position[1] - camera[1], dz = position[2] - camera[2];
+        if (dx * dx + dy * dy + dz * dz < 60 * 60) {
+            ks.set_sound_pos(cheer, position[0], position[1], position[2]);
+            ks.start_sound(cheer);
         }
     }
 };
