@@ -258,6 +258,22 @@ decal_texel rut_paint(int x, int y, int width, int height)
     return {shade({70, 52, 38}, 230 + groove / 6 + along / 16), alpha * 190 / 255, 128 + groove / 2, 50, 20};
 }
 
+// Dirt worn over a lane's edge: a band whose rim is ragged along its length,
+// laid across the step where the lane's tiles meet the ground beside it, so
+// that the edge reads as dirt spilled and worn, not as a staircase of tiles.
+// Its ends fade over a quarter of its length, so that pieces laid every 12 ft
+// along a 20 ft length run into one edge.
+decal_texel edge_paint(int x, int y, int width, int height)
+{
+    int across = (x * 2 - width + 1) * 256 / width;            // -256..256
+    int side = across < 0 ? -across : across;
+    int rim = 120 + tiled_noise(x / 4, y, 16, height, 69) * 100 / 256; // 120..220, wandering along
+    int end = (y < height - 1 - y ? y : height - 1 - y) * 256 * 4 / height; // 0 at the ends, 256 inside
+    int grain = tiled_fbm(x, y, 8, height, 71);
+    int alpha = clamp255((rim - side) * 3) * (end < 256 ? end : 256) / 256;
+    return {shade({96, 72, 50}, 214 + grain / 5), alpha * (170 + grain / 4) / 255, 128 + (grain - 128) / 3, 20, 12};
+}
+
 struct decal_picture {
     const char* name; // "decals/NAME": the colour picture, then NAME_tnorm and NAME_tspec
     int width, height;
@@ -269,7 +285,7 @@ constexpr decal_picture decal_pictures[] = {
     {"arrow", 128, 128, arrow_paint},     {"hatch", 256, 64, hatch_paint},
     {"damp", 128, 128, damp_paint},       {"dust", 128, 128, dust_paint},
     {"lush", 128, 128, lush_paint},       {"dry", 128, 128, dry_paint},
-    {"rut", 64, 256, rut_paint},
+    {"rut", 64, 256, rut_paint},          {"edge", 64, 256, edge_paint},
 };
 
 const surface_look surface_looks[] = {

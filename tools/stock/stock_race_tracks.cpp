@@ -286,6 +286,19 @@ void paint_track(const track_shape& s, const laid_track& laid, const track_paint
         d.push_back({q.x - q.tz * wander, q.z + q.tx * wander, stock_heading_angle(q.tx, q.tz), rut_length,
                      rut_width / rut_length, "@decals/rut.png"});
     }
+    // Both edges of the lane, where its tiles step onto the ground beside it
+    // (the start area is wider for its first 200 ft, as the tiles have it).
+    constexpr double edge_step = 12, edge_length = 20, edge_width = 6;
+    next = 0;
+    for (const path_sample& q : laid.path) {
+        if (q.s < next)
+            continue;
+        next = q.s + edge_step;
+        double half = (q.s < 200 ? std::fmax(s.width, s.start_width) : s.width) / 2 + 1;
+        for (double sign : {-1.0, 1.0})
+            d.push_back({q.x - q.tz * half * sign, q.z + q.tx * half * sign, stock_heading_angle(q.tx, q.tz),
+                         edge_length, edge_width / edge_length, "@decals/edge.png"});
+    }
     double extent = s.spacing * double(1 << (s.size_shift + 1));
     stock_scatter_patches(d, 0, 0, extent, extent, p.patches, p.seed + 1, p.pick);
     if (const path_sample* start = start_sample(laid, p.start_at))

@@ -234,7 +234,7 @@ double flight_height(const jump_layout& j, double x, double speed)
     return j.lip_height + j.lip_slope * x - 16 * (1 + j.lip_slope * j.lip_slope) * x * x / (speed * speed);
 }
 
-double track_profile(const track_shape& shape, const laid_track& laid, double s)
+double track_profile(const track_shape& shape, const laid_track& laid, double s, bool bumps)
 {
     double h = 0;
     size_t jump = 0;
@@ -249,7 +249,7 @@ double track_profile(const track_shape& shape, const laid_track& laid, double s)
         case feature_kind::whoops:
         case feature_kind::rollers: {
             double v = u - f.at;
-            if (v > 0 && v < f.count * f.spacing) {
+            if (bumps && v > 0 && v < f.count * f.spacing) {
                 double t = v / f.spacing;
                 h += f.height * bump(t - double(int(t)));
             }
@@ -311,9 +311,11 @@ bool track_lay(const track_shape& shape, laid_track& out)
     out.heights.assign(size_t(side) * size_t(side), 0);
     out.lateral.assign(size_t(side) * size_t(side), 1e9f);
     out.along.assign(size_t(side) * size_t(side), 0);
-    std::vector<double> profile(out.path.size()), bank(out.path.size()), bank_turn(out.path.size());
+    std::vector<double> profile(out.path.size()), bumps(out.path.size()), bank(out.path.size()),
+        bank_turn(out.path.size());
     for (size_t i = 0; i < out.path.size(); i++) {
         profile[i] = track_profile(shape, out, out.path[i].s);
+        bumps[i] = profile[i] - track_profile(shape, out, out.path[i].s, false);
         bank[i] = bank_at(shape, out, i, bank_turn[i]);
     }
     for (int row = 0; row < side; row++)
@@ -358,8 +360,12 @@ bool track_lay(const track_shape& shape, laid_track& out)
             if (edge <= 0) {
                 out.heights[at] = float(surface_at(d));
             } else if (edge < shape.shoulder) {
+                // Whoops and rollers end at the lane's edge: they die out
+                // over the shoulder's first third, while the rest of the
+                // rim slopes down to the ground over all of it.
                 double t = smooth(edge / shape.shoulder);
-                double rim = surface_at(d > 0 ? half : -half);
+                double fade = smooth(std::fmin(edge * 3 / shape.shoulder, 1.0));
+                double rim = surface_at(d > 0 ? half : -half) - bumps[size_t(best)] * fade;
                 out.heights[at] = float(rim * (1 - t) + ground * t);
             }
         }

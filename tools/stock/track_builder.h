@@ -99,7 +99,8 @@ struct laid_track {
 [[nodiscard]] bool track_lay(const track_shape& shape, laid_track& out);
 
 // The profile's height at s (feet along the loop) without the ground and berms.
-double track_profile(const track_shape& shape, const laid_track& laid, double s);
+// bumps false leaves out the whoops and rollers.
+double track_profile(const track_shape& shape, const laid_track& laid, double s, bool bumps = true);
 
 // Height of the ballistic flight of a take-off at distance x past the lip.
 double flight_height(const jump_layout& j, double x, double speed);
