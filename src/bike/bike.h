@@ -127,6 +127,8 @@ void bike_destroy(bike& b);
 // Back to the catalogue rest pose: identity orientation, no motion, controls
 // 0, first gear, timers cleared, presence 1, the rider mounted.
 void bike_reset(bike& b);
+// Every body's linear and angular velocity 0 (a posed bike left standing).
+void bike_hold_still(bike& b);
 void bike_translate(bike& b, double dx, double dy, double dz);
 // Every body gets the orientation of the rotation about the axis, and its
 // position is rotated about the world origin.

@@ -357,6 +357,14 @@ void bike_reset(bike& b)
     bike_set_presence(b, 1);
 }
 
+void bike_hold_still(bike& b)
+{
+    for (dBodyID body : b.body) {
+        dBodySetLinearVel(body, 0, 0, 0);
+        dBodySetAngularVel(body, 0, 0, 0);
+    }
+}
+
 void bike_translate(bike& b, double dx, double dy, double dz)
 {
     for (dBodyID body : b.body) {

@@ -250,8 +250,14 @@ void game_pose_replayed(game& g)
     int version = demo_playing(g.player) ? g.player.version : demo_version;
     for (int i = 0; i < slot_count; i++) {
         rider_slot& s = g.slots[i];
-        if (s.bike && s.mode == slot_mode::replayed)
-            (void)history_pose(g.history->slot[i], *s.bike, target, version);
+        if (!s.bike || s.mode != slot_mode::replayed)
+            continue;
+        const state_history& h = g.history->slot[i];
+        (void)history_pose(h, *s.bike, target, version);
+        // Past its last snapshot's run-on the rider stands where it stopped:
+        // its speed is 0, not the speed of its last record.
+        if (h.tic[h.head] != history_empty && target > h.tic[h.head] + extrapolation_limit)
+            bike_hold_still(*s.bike);
     }
 }
 

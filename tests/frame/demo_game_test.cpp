@@ -101,6 +101,14 @@ TEST_F(demo_game, a_recorded_race_plays_back_pose_for_pose)
     }
     EXPECT_GT(exact, 2 * (6 * tic_rate / 4)) << "every fourth tic of both riders";
     EXPECT_GT(moved, 50) << "the replayed player rode off";
+    // The riders go by the names their records carry.
+    EXPECT_STREQ(game_rider_name(*g, g->player.slot[0]), g->config.setup.name.text);
+    EXPECT_STREQ(game_rider_name(*g, g->player.slot[1]), g->player.rider[1].name);
+    EXPECT_STRNE(g->player.rider[1].name, "");
+    // Past the last record and its run-on the player stands where it stopped.
+    while (g->race_tic < g->drop_tic + 10 * tic_rate)
+        g->tic_step(*g);
+    EXPECT_EQ(bike_speed(*g->slots[g->player.slot[0]].bike), 0);
 }
 
 TEST_F(demo_game, after_any_seeks_the_poses_and_gates_are_those_of_straight_playback)
