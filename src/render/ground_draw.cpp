@@ -1,5 +1,5 @@
 // Drawing the ground: the quadtree is walked from the root, nodes wholly
-// behind the camera are skipped, and every node that is not split is drawn
+// outside the view volume are skipped, and every node that is not split is drawn
 // as one patch with the textures of the finest level that holds it whole.
 // Patches are pre-built grids (sub-meshes) whose heights come from the
 // heights texture, or, without sub-meshes, fans streamed per frame.
@@ -20,8 +20,35 @@ struct walk {
     int leaf_depth;
     int bound_level = -1;
     int triangles = 0;
-    float corner_pick[3] = {}; // 1 where the box's high corner lies farther along the view
+    // The view volume's six planes in world feet (a, b, c, d: inside where
+    // a x + b y + c z + d >= 0), and per plane the box corner farthest inside.
+    float planes[6][4] = {};
+    float corner_pick[6][3] = {};
 };
+
+// The planes of the clip volume of projection x model-view: w +- x, w +- y,
+// w +- z >= 0 read off the rows of the product.
+void view_planes(walk& w)
+{
+    float p[16], mv[16], m[16];
+    ksglGetMatrix(gl_projection, p);
+    ksglGetMatrix(gl_modelview, mv);
+    for (int c = 0; c < 4; c++)
+        for (int r = 0; r < 4; r++) {
+            float sum = 0;
+            for (int k = 0; k < 4; k++)
+                sum += p[k * 4 + r] * mv[c * 4 + k];
+            m[c * 4 + r] = sum;
+        }
+    for (int i = 0; i < 6; i++) {
+        int axis = i / 2;
+        float sign = i % 2 ? -1.0f : 1.0f;
+        for (int c = 0; c < 4; c++)
+            w.planes[i][c] = m[c * 4 + 3] + sign * m[c * 4 + axis];
+        for (int k = 0; k < 3; k++)
+            w.corner_pick[i][k] = w.planes[i][k] >= 0 ? 1.0f : 0.0f;
+    }
+}
 
 // The finest level (the last excepted) whose square holds the node whole, else the last.
 int level_of(const terrain& t, int depth, int col, int row)
@@ -58,16 +85,24 @@ void bind_level(walk& w, int level)
                           1 / (float(l.size) * t.spacing));
 }
 
+// A node is culled when its box (the ground's whole height range) lies wholly
+// outside one plane of the view volume: no pixel of it could be drawn.
 bool culled(const walk& w, int depth, int col, int row)
 {
     const terrain& t = w.t;
     float feet = float((t.samples_per_side - 1) >> depth) * t.spacing;
-    float corner[3] = {(float(col) + w.corner_pick[0]) * feet, w.corner_pick[1] > 0 ? t.max_height : t.min_height,
-                       (float(row) + w.corner_pick[2]) * feet};
-    float along = 0;
-    for (int k = 0; k < 3; k++)
-        along += (corner[k] - t.view.camera[k]) * t.view.direction[k];
-    return along < 0;
+    for (const auto& pick : w.corner_pick) {
+        const float* plane = w.planes[&pick - w.corner_pick];
+        float corner[3] = {(float(col) + pick[0]) * feet, pick[1] > 0 ? t.max_height : t.min_height,
+                           (float(row) + pick[2]) * feet};
+        float terms[4] = {plane[0] * corner[0], plane[1] * corner[1], plane[2] * corner[2], plane[3]};
+        // Rounding may not cull a box that touches the volume.
+        float sum = terms[0] + terms[1] + terms[2] + terms[3];
+        float scale = fabsf(terms[0]) + fabsf(terms[1]) + fabsf(terms[2]) + fabsf(terms[3]);
+        if (sum < -1e-5f * scale)
+            return true;
+    }
+    return false;
 }
 
 void add_patch(walk& w, int depth, int col, int row)
@@ -195,8 +230,7 @@ void draw_pass(terrain& t, bool lines)
 {
     ground_gpu& g = *t.gpu;
     walk w{t, g, lines, ground_leaf_depth(t)};
-    for (int k = 0; k < 3; k++)
-        w.corner_pick[k] = t.view.direction[k] >= 0 ? 1.0f : 0.0f;
+    view_planes(w);
     if (t.lod.submesh) {
         if (!lines) {
             g.patches.count = 0;

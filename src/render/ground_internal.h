@@ -13,6 +13,7 @@ constexpr int stitch_combinations = 16; // bit 0 low-z, 1 low-x, 2 high-z, 3 hig
 constexpr int decal_vertex_floats = 5;  // x, y, z, u, v
 constexpr int decal_chunk = 1024;       // decals written to a buffer at a time
 constexpr int fan_flush_vertices = 16380;
+constexpr int ground_steps_per_map = 4;  // base, copy, decal blocks, mipmaps
 
 // Consecutive listed decals with the same colour texture: one texture bind each pass.
 struct decal_run {

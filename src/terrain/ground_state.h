@@ -37,6 +37,12 @@ struct ground_pyramid {
     int stamping = -1;          // level the appended decals are stamped on, -1 none
     int camera_cell[2] = {-1000000, -1000000}; // column and row under the camera
     int pending_decals = 0;     // decals appended since the last rebuild, -1 after any other change
+    // The repaint pace: where the camera stood last frame (feet) and the
+    // painting its moves have asked for and the frames have not yet done,
+    // in passes over a whole level texture.
+    float last_camera[2] = {};
+    bool camera_known = false;
+    float owed_passes = 0;
 };
 
 // The view of the frame, stored by the view renderer before the ground's work.
