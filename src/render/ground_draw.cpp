@@ -8,10 +8,14 @@
 #include "render/frame_stats.h"
 #include "render/ground_internal.h"
 #include "render/ksgl.h"
+#include "render/view.h"
 
 namespace {
 
 constexpr int fan_floats = 2; // x, z
+// The view scale at which the detail factor is a pixel's error: the
+// default 0.125 / 70 ft a foot is one pixel at 560 pixels a radian.
+constexpr float detail_pixels_per_radian = 560;
 
 struct walk {
     terrain& t;
@@ -27,12 +31,27 @@ struct walk {
 };
 
 // The planes of the clip volume of projection x model-view: w +- x, w +- y,
-// w +- z >= 0 read off the rows of the product.
-void view_planes(walk& w)
+// w +- z >= 0 read off the rows of the product. Without view culling, the
+// plane through the camera across its view alone.
+void view_planes(walk& w, const float p[16], const float mv[16])
 {
-    float p[16], mv[16], m[16];
-    ksglGetMatrix(gl_projection, p);
-    ksglGetMatrix(gl_modelview, mv);
+    float m[16];
+    if (!ground_config().view_culling) {
+        const terrain& t = w.t;
+        float d = 0;
+        for (int k = 0; k < 3; k++) {
+            w.planes[0][k] = t.view.direction[k];
+            d -= t.view.direction[k] * t.view.camera[k];
+        }
+        w.planes[0][3] = d;
+        for (int i = 0; i < 6; i++)
+            for (int k = 0; k < 3; k++)
+                w.corner_pick[i][k] = w.planes[0][k] >= 0 ? 1.0f : 0.0f;
+        for (int i = 1; i < 6; i++)
+            for (int k = 0; k < 4; k++)
+                w.planes[i][k] = w.planes[0][k];
+        return;
+    }
     for (int c = 0; c < 4; c++)
         for (int r = 0; r < 4; r++) {
             float sum = 0;
@@ -230,7 +249,10 @@ void draw_pass(terrain& t, bool lines)
 {
     ground_gpu& g = *t.gpu;
     walk w{t, g, lines, ground_leaf_depth(t)};
-    view_planes(w);
+    float p[16], mv[16];
+    ksglGetMatrix(gl_projection, p);
+    ksglGetMatrix(gl_modelview, mv);
+    view_planes(w, p, mv);
     if (t.lod.submesh) {
         if (!lines) {
             g.patches.count = 0;
@@ -253,6 +275,17 @@ void ground_draw(terrain& t)
 {
     if (!t.gpu || !t.lod.refined || t.pyramid.count == 0)
         return;
+    if (ground_config().screen_detail) {
+        // Pixels a radian at the middle of the view: the projection's y
+        // scale times half the viewport's height.
+        float p[16];
+        ksglGetMatrix(gl_projection, p);
+        int height = current_view().height_px;
+        if (height > 0 && p[5] > 0)
+            ground_lod_set_error_scale(t, p[5] * float(height) / 2 / detail_pixels_per_radian);
+    } else {
+        ground_lod_set_error_scale(t, 1);
+    }
     ground_mark_refined(t);
     ksglUseProgram(ksgl_terrain);
     ksglSetSpacing(t.spacing);

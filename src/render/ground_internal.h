@@ -114,6 +114,9 @@ void ground_mesh_free(ground_gpu& g);
 // Refined bits for the camera and the placed levels.
 void ground_mark_refined(terrain& t);
 bool ground_refined(const terrain& t, int depth, int col, int row);
+// Errors weighed by `scale` (screen pixels a radian over the detail's own
+// scale); a change recomputes every refinement distance at once.
+void ground_lod_set_error_scale(terrain& t, float scale);
 // Deepest depth drawn as a patch.
 int ground_leaf_depth(const terrain& t);
 // Stitch flags of a patch at depth > 0.

@@ -149,6 +149,11 @@ bool ground_levels_settled(const terrain& t)
     return true;
 }
 
+bool ground_levels_fresh(const terrain& t)
+{
+    return t.pyramid.rebuilding == ground_idle && t.pyramid.stamping < 0 && ground_levels_settled(t);
+}
+
 bool ground_step(terrain& t)
 {
     ground_pyramid& p = t.pyramid;
@@ -272,9 +277,11 @@ void ground_texture_update(terrain& t)
     // The first frame of a track paints the whole-ground level at once, so
     // that the ground shows whole from the start; the finer levels follow at
     // the pace below. A step that finds nothing to do ends it.
-    bool worked = true;
-    while (worked && never_placed(t, p.levels[p.count - 1]))
+    bool worked = true, whole_painted = false;
+    while (worked && never_placed(t, p.levels[p.count - 1])) {
         worked = ground_step(t);
+        whole_painted = true;
+    }
     float moved = 0;
     if (p.camera_known)
         moved = hypotf(t.view.camera[0] - p.last_camera[0], t.view.camera[2] - p.last_camera[1]);
@@ -288,7 +295,7 @@ void ground_texture_update(terrain& t)
     p.owed_passes = fminf(p.owed_passes + moved * repaint_passes_per_foot(t), level_repaint_passes * float(p.count));
     float budget = any_never_placed(t) ? most_passes_per_frame : fminf(p.owed_passes, most_passes_per_frame);
     float spent = 0;
-    while (worked) {
+    while (worked && !whole_painted) {
         float cost = next_step_passes(t);
         if (spent > 0 && spent + cost > budget)
             break;

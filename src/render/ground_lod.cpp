@@ -93,7 +93,7 @@ bool scan(const terrain& t, const lod_triangle& tr, int& row, float& worst, int6
 // into `out` this pass).
 float node_value(const terrain& t, const float* out, int depth, int col, int row, float error)
 {
-    float detail = fmaxf(t.lod.detail, least_detail);
+    float detail = fmaxf(t.lod.detail / fmaxf(t.lod.error_scale, least_detail), least_detail);
     float feet = float((t.samples_per_side - 1) >> depth) * t.spacing;
     float value = error / detail + half_diagonal * feet;
     value *= value;
@@ -256,6 +256,19 @@ void ground_lod_refresh(terrain& t, int budget)
         l.depth = t.size_shift;
         return;
     }
+}
+
+void ground_lod_set_error_scale(terrain& t, float scale)
+{
+    ground_lod& l = t.lod;
+    if (!l.distance[0] || fabsf(scale - l.error_scale) <= 0.02f * l.error_scale)
+        return;
+    // Every distance depends on the scale: a whole pass at once, so that the
+    // mesh never mixes the two.
+    l.error_scale = scale;
+    l.running = false;
+    l.done_any = false;
+    ground_lod_refresh(t, -1);
 }
 
 int ground_leaf_depth(const terrain& t)

@@ -70,6 +70,9 @@ struct ground_lod {
     uint32_t pass_change = 0; // the terrain's change counter when the running pass began
     uint32_t done_change = 0; // ... when the last finished pass began
     bool done_any = false;    // a pass has finished since the ground was built
+    // Screen pixels a radian of the view, over the scale at which the detail
+    // is one pixel: errors count by their size on screen (1: as in feet).
+    float error_scale = 1;
 };
 
 inline int ground_node_index(int depth, int col, int row)

@@ -123,7 +123,7 @@ TEST_P(ground_gl, the_first_frame_paints_the_whole_ground_and_the_finer_levels_f
     EXPECT_GT(blue[2], 2 * blue[0]);
     EXPECT_TRUE(yellow(texel(1, 20, 20)));
     EXPECT_TRUE(yellow(texel(1, 64, 64)));
-    for (int frame = 0; frame < 3 && !ground_levels_settled(t); frame++)
+    for (int frame = 0; frame < 4 && !ground_levels_settled(t); frame++)
         ground_texture_update(t);
     EXPECT_TRUE(ground_levels_settled(t));
     EXPECT_EQ(t.pyramid.rebuilding, ground_idle);

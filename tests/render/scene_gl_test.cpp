@@ -196,6 +196,9 @@ TEST_F(scene_gl, a_flare_is_drawn_against_the_sky_and_not_behind_the_starting_ga
     const float at_gate[3] = {float(middle[0]), float(middle[1]), float(middle[2])};
     scene_camera blocked;
     scene_camera_look_at(blocked, behind, at_gate);
+    // The ground's levels finish painting for this camera first.
+    for (int frame = 0; frame < 40 && !ground_levels_fresh(t.ground); frame++)
+        (void)draw(blocked, on, "scene_flare_settle");
     EXPECT_EQ(draw(blocked, on, "scene_flare_blocked"), draw(blocked, off, "scene_flare_blocked_off"));
 }
 
