@@ -203,7 +203,7 @@ void lay_mark(benchmark::State& state)
         for (table<int>& list : g.t.decal_regions.regions)
             while (list.count > 0 && list.items[list.count - 1] >= count)
                 list.count--;
-        g.t.treadmarks_laid = count;
+        g.t.treadmarks_laid = g.t.treadmark_count = count;
         g.t.pyramid.pending_decals = 0;
     };
     int laid = 0;

@@ -1,7 +1,10 @@
-// Engine sound and mixing: 40 engines synthesised for one second on the stock
-// sound tables, against a bare sixteen-tap feedback filter over the same
-// samples (the pipe alone, the floor of the synthesis); and one second of 40
-// voices mixed at the device's rate with the default budget of 16.
+// Engine sound and mixing: 1, 8, 40 and 160 engines synthesised for one
+// second on the stock sound tables, against a bare sixteen-tap feedback
+// filter over the same samples, fed a steady pulse train as the grains feed
+// the pipe (the pipe alone, the floor of the synthesis; an input that died
+// away would ring down into denormal floats and time those instead); and one
+// second of 40 voices mixed, limiter included, at the device's rate with the
+// default budget of 16.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -20,7 +23,7 @@
 
 namespace {
 
-constexpr int engines = 40;
+constexpr int voices_mixed = 40;
 constexpr int frame_samples = 735; // a frame of 60 a second
 
 struct sound_roots {
@@ -44,8 +47,9 @@ struct sound_roots {
     }
 };
 
-void BM_synthesise_40_engines_one_second(benchmark::State& state)
+void BM_synthesise_engines_one_second(benchmark::State& state)
 {
+    const int engines = int(state.range(0));
     sound_roots roots;
     audio* out = audio_open_readback(88320, 690);
     auto sounds = std::make_unique<engine_sounds>();
@@ -64,18 +68,21 @@ void BM_synthesise_40_engines_one_second(benchmark::State& state)
         for (int i = 0; i < engines; i++) {
             engine_sound& e = sounds->slot[i];
             for (int s = 0; s < engine_sound_rate; s += frame_samples)
-                engine_sound_synthesise(e, {float(6000 + 150 * i), e.params.high_torque * 0.8f}, frame_samples);
+                engine_sound_synthesise(e, {float(6000 + 50 * i), e.params.high_torque * 0.8f}, frame_samples);
         }
-    // Seconds of 40 engines made per second: the multiple of real time.
+    // Seconds of that many engines made per second: the multiple of real time.
     state.counters["times_real_time"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
     engine_sound_free_all(*sounds);
     audio_close(out);
 }
-BENCHMARK(BM_synthesise_40_engines_one_second)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_synthesise_engines_one_second)->Arg(1)->Arg(8)->Arg(40)->Arg(160)->Unit(benchmark::kMillisecond);
 
-// The pipe alone: sixteen taps of a 32,768-sample ring, the same samples.
+// The pipe alone: sixteen taps of a 32,768-sample ring, the same samples,
+// fed a pulse every 480 samples (a 250F's firing at 11,000 rpm) so that the
+// ring never decays.
 void BM_bare_sixteen_tap_filter(benchmark::State& state)
 {
+    const int engines = int(state.range(0));
     std::vector<float> ring(engine_ring_size, 0.0f);
     int32_t delay[pipe_tap_count];
     float gain[pipe_tap_count];
@@ -84,20 +91,20 @@ void BM_bare_sixteen_tap_filter(benchmark::State& state)
         gain[k] = -0.05f;
     }
     uint32_t w = 0;
-    float input = 1;
     for (auto _ : state) {
-        for (int i = 0; i < engines * engine_sound_rate; i++) {
-            float x = input;
-            for (int k = 0; k < pipe_tap_count; k++)
-                x += gain[k] * ring[(w + uint32_t(delay[k])) & (engine_ring_size - 1)];
-            ring[w] = x;
-            w = (w + 1) & (engine_ring_size - 1);
-            input = -input * 0.999f;
-        }
+        for (int e = 0; e < engines; e++)
+            for (int i = 0; i < engine_sound_rate; i++) {
+                float x = i % 480 < 24 ? 0.5f : 0.0f;
+                for (int k = 0; k < pipe_tap_count; k++)
+                    x += gain[k] * ring[(w + uint32_t(delay[k])) & (engine_ring_size - 1)];
+                ring[w] = x;
+                w = (w + 1) & (engine_ring_size - 1);
+            }
         benchmark::DoNotOptimize(ring.data());
     }
+    state.counters["times_real_time"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_bare_sixteen_tap_filter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_bare_sixteen_tap_filter)->Arg(1)->Arg(8)->Arg(40)->Arg(160)->Unit(benchmark::kMillisecond);
 
 void BM_mix_40_voices_one_second(benchmark::State& state)
 {
@@ -108,7 +115,7 @@ void BM_mix_40_voices_one_second(benchmark::State& state)
     for (size_t i = 0; i < wave.size(); i++)
         wave[i] = uint8_t(128 + ((i * 37) % 200) - 100);
     std::vector<voice*> voices;
-    for (int i = 0; i < engines; i++) {
+    for (int i = 0; i < voices_mixed; i++) {
         voice* v = voice_create(out, engine_ring_size, wave.data(), 0);
         voice_set_loop(v, true);
         voice_set_rate(v, 44100 + 300 * i);

@@ -64,8 +64,12 @@ bool tyre_contact(bike& b, wheel_contact& c, double grip_factor, bool probe)
     const terrain& ground = *b.world->ground;
     ground_touch g = tyre_ground_collide(ground, tyre_of(c));
     if (!g.touching) {
-        if (!probe)
+        // No joint this step: the force of the last one would otherwise be
+        // read again at the landing, as if the take-off pushed there.
+        if (!probe) {
             c.depth = 0;
+            c.feedback = {};
+        }
         return false;
     }
     if (probe)

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/alloc.h"
+
 namespace {
 
 void clear_grid(statue_set& s)
@@ -62,6 +64,25 @@ bool statue_candidates(const statue_set& s, double x0, double x1, double z0, dou
 void statue_set_free(statue_set& s)
 {
     clear_grid(s);
+    for (statue& st : s.items)
+        free_tracked(st.bones);
     table_free(s.items);
     s = statue_set{};
 }
+
+bool statue_bones_take(statue& s, int32_t count)
+{
+    if (count < 1 || count > statue_bone_limit)
+        return false;
+    if (s.bones)
+        return s.bone_count == count;
+    s.bones = static_cast<float*>(alloc_zeroed(size_t(count) * statue_bone_floats, sizeof(float)));
+    if (!s.bones)
+        return false;
+    s.bone_count = count;
+    return true;
+}
+
+float* statue_bone_rest(const statue& s) { return s.bones; }
+float* statue_bone_centres(const statue& s) { return s.bones + 3 * s.bone_count; }
+float* statue_bone_rotations(const statue& s) { return s.bones + 6 * s.bone_count; }

@@ -9,6 +9,8 @@
 
 constexpr int statue_regions = 8; // the grid is 8 x 8 regions over the ground
 constexpr float statue_upright_angle = 3.25f; // an angle at or above stands unrotated
+constexpr int statue_bone_limit = 32;   // the model shaders' bones
+constexpr int statue_bone_floats = 15;  // rest centre, centre and rotation of a bone
 
 struct statue {
     double position[3] = {};     // world; y = ground height + y_offset
@@ -18,6 +20,11 @@ struct statue {
     const shape* collision = nullptr; // null: bikes pass through it
     int32_t last_contact_tic = -1;    // the race tic a bike last touched it
     bool starting_gate = false;  // one of the starting gate's statues
+    // A jointed statue posed by the track script: bone_count bones (1 .. 32,
+    // fixed by the first posing), in one tracked block: rest centres (3
+    // floats a bone), centres (3) and rotations (9, row by row).
+    int32_t bone_count = 0;
+    float* bones = nullptr;
 };
 
 struct statue_set {
@@ -38,3 +45,9 @@ int statue_region(double c, float extent);
 [[nodiscard]] bool statue_candidates(const statue_set& s, double x0, double x1, double z0, double z1,
                                      table<int>& out);
 void statue_set_free(statue_set& s);
+// A statue's bone block for count bones (1 .. 32), allocated on its first
+// posing; false when the statue has another count or memory ran out.
+[[nodiscard]] bool statue_bones_take(statue& s, int32_t count);
+float* statue_bone_rest(const statue& s);
+float* statue_bone_centres(const statue& s);
+float* statue_bone_rotations(const statue& s);

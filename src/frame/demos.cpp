@@ -127,12 +127,15 @@ bool game_play_demo(game& g, const char* name, playback_mode mode)
             ordinal_slot[ordinal++] = slot;
         }
     }
+    g.load_drop_tic = drop_tic;
     if (!game_load_race(g, track, request, plans, count)) // closes the demo: it is opened again
         return false;
     if (!demo_open_playback(p, file)) {
         game_unload_track(g);
         return false;
     }
+    // The loaded track may still carry ruts: playback digs its own from the loaded ground.
+    game_ground_fresh(g);
     for (int i = 0; i < ordinal; i++) {
         p.slot[i] = ordinal_slot[i];
         game_draw_replayed(g, ordinal_slot[i], p.rider[i]);
@@ -202,6 +205,10 @@ void game_begin_recording(game& g)
     what.time_trial = g.trial.on;
     if (!demo_begin_recording(g.recorder, what))
         return;
+    // A race recorded from its start starts from the loaded ground, where its
+    // playback will start; a lap recorded on the way keeps the ground it has.
+    if (g.race_tic == 0)
+        game_ground_fresh(g);
     if (g.settings.verbosity >= 1)
         log_printf("Recording the demo '%s'\n", file);
     game_record_erosion_setting(g);

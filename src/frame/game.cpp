@@ -1,4 +1,5 @@
 #include "frame/game.h"
+#include "frame/track_script.h"
 
 #include <new>
 
@@ -6,6 +7,7 @@
 #include "bike/rider.h"
 #include "bike/world.h"
 #include "content/content_file.h"
+#include "frame/console_frame.h"
 #include "frame/demos.h"
 #include "frame/ground_frame.h"
 #include "frame/series_play.h"
@@ -33,6 +35,8 @@ void game_init(game& g, host& h)
     g.effects.erode = &g.erode;
     g.effects.roost = g.roost;
     game_erosion_hooks(g);
+    game_console_start(g);
+    game_script_hooks(g);
 }
 
 void game_free(game& g)
@@ -47,6 +51,7 @@ void game_free(game& g)
     menu_pages_free(g.menus);
     table_free(g.demo_names);
     key_script_free(g.script);
+    console_free(g.con);
     demo_close_playback(g.player);
     if (g.recorder.out)
         content_close(g.recorder.out);
@@ -88,6 +93,7 @@ bool game_rider_still_riding(const race_state& r, int slot, void* user)
 
 void game_tic_step(game& g)
 {
+    game_script_tic(g);
     if (physics_world* w = g.world) {
         game_pose_replayed(g);
         // The player's controls of this tic reach the local riders' bikes.
@@ -102,6 +108,7 @@ void game_tic_step(game& g)
         w->effects = &g.effects;
         bikes_world_contacts(*w);
         bikes_ground_effects(*w);
+        game_contact_log(g);
         physics_world_step(*w);
         bikes_after_step(*w);
         if (g.robots && g.has_track)

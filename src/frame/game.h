@@ -12,6 +12,7 @@
 #include "menu/pages.h"
 #include "platform/host.h"
 #include "records/config.h"
+#include "records/console.h"
 #include "records/demo.h"
 #include "records/setup_commands.h"
 #include "records/skins.h"
@@ -155,10 +156,12 @@ struct game {
     pilots* robots = nullptr;       // the robot riders and the line learner, from start-up to shutdown
     series_list* series = nullptr;  // the points series, from start-up to shutdown
     table<const char*> series_titles; // their titles, for the menus
+    table<const char*> series_broken; // "NAME: reason" of each series file that cannot be raced
     int series_active = -1;         // the series whose event is on the track, -1 none
     int series_event = -1;          // that event
     bool series_entered = false;    // its places are recorded (Enter Next Event, not practice)
     bool load_prepared = false;     // the next load's random numbers are drawn and its robots planned
+    int32_t load_drop_tic = -1;     // the next load's gate drop (a demo's), -1 the race's own
     race_rules rules;               // of the loaded race, and of the next load
     table<track_entry> tracks;      // the track list, sorted by display name
     table<const char*> track_folders; // the track setting's values
@@ -209,6 +212,8 @@ struct game {
     int capture_axis_count = 0;
     mechanic setup_mechanic;        // setup changes reach a bike at rest only
     key_script script;              // --keys: presses at set times of the loop
+    console con;                    // the chat and command line, its history and camera keyframes
+    bool console_swallow = false;   // the next typed character is the console key's own
 
     tic_clock clock;
     int frames = 0;           // frames drawn

@@ -49,6 +49,8 @@ void game_erosion_hooks(game& g)
 void game_ground_loaded(game& g)
 {
     erosion_reset(g.erode);
+    if (g.loaded && g.loaded->loaded)
+        treadmarks_clear(g.loaded->ground); // the ruts of the last race may stay, its marks go
     if (!g.online)
         erosion_set(g.erode, g.settings.erode);
     if (g.roost)
@@ -56,6 +58,17 @@ void game_ground_loaded(game& g)
     g.effects.ground = g.loaded ? &g.loaded->ground : nullptr;
     if (g.world)
         g.world->effects = &g.effects;
+}
+
+void game_ground_fresh(game& g)
+{
+    if (!g.has_track || !g.loaded || !g.loaded->loaded)
+        return;
+    terrain_restore_loaded(g.loaded->ground);
+    treadmarks_clear(g.loaded->ground);
+    erosion_reset(g.erode);
+    if (g.roost)
+        roost_reset(*g.roost, roost_seed);
 }
 
 void game_ground_unloaded(game& g)

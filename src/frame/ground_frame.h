@@ -8,9 +8,12 @@ struct game;
 
 // The erosion's and the demo player's hooks, once at start-up.
 void game_erosion_hooks(game& g);
-// A race was loaded (or restarted): the effects on its ground, the queue and
-// the roost emptied, the offline setting taken from --erode.
+// A race was loaded (or restarted): the effects on its ground, the queue,
+// the treadmarks and the roost emptied, the offline setting taken from --erode.
 void game_ground_loaded(game& g);
+// The ground as loaded again, without marks, roost or queued ruts: a demo
+// played, or recorded from the start, digs exactly what the race dug.
+void game_ground_fresh(game& g);
 void game_ground_unloaded(game& g);
 // The recording began: the erosion setting goes first, so that playback ruts
 // as the ride did.

@@ -32,6 +32,23 @@ bool parse_line(const char* line, double& seconds, char name[key_script_name_siz
     return true;
 }
 
+// "type TEXT": the text after the one blank, up to the line's end. True
+// when the line is a "type" line; ok tells whether its text is one that
+// keys type (printable, not empty).
+bool typed_text(const char* line, double& seconds, const char*& text, size_t& length, bool& ok)
+{
+    int used = 0;
+    if (sscanf(line, "%lf %n", &seconds, &used) != 1 || strncmp(line + used, "type ", 5) != 0)
+        return false;
+    text = line + used + 5;
+    length = strcspn(text, "\r\n");
+    ok = length > 0 && seconds >= 0 && seconds <= 1e9;
+    for (size_t i = 0; i < length; i++)
+        if (text[i] < ' ' || text[i] > '~')
+            ok = false;
+    return true;
+}
+
 bool blank_or_comment(const char* line)
 {
     while (isspace(static_cast<unsigned char>(*line)))
@@ -48,6 +65,21 @@ bool insert_sorted(table<key_press>& t, const key_press& p)
     for (; i > 0 && t[i - 1].seconds > p.seconds; i--)
         t[i] = t[i - 1];
     t[i] = p;
+    return true;
+}
+
+// Each character of a "type" line as a press of its own at the line's time.
+bool add_typed(table<key_press>& t, double seconds, const char* text, size_t length)
+{
+    for (size_t i = 0; i < length; i++) {
+        key_press p = {};
+        p.seconds = seconds;
+        snprintf(p.name, sizeof p.name, "type %c", text[i]);
+        p.code = uint32_t(static_cast<unsigned char>(text[i]));
+        p.typed = true;
+        if (!insert_sorted(t, p))
+            return false;
+    }
     return true;
 }
 
@@ -79,7 +111,19 @@ bool key_script_read(key_script& s, const char* file, char* error, size_t error_
         if (blank_or_comment(line))
             continue;
         key_press p = {};
-        if (!parse_line(line, p.seconds, p.name)) {
+        const char* text;
+        size_t length;
+        bool typable = false;
+        if (typed_text(line, p.seconds, text, length, typable)) {
+            if (!typable) {
+                snprintf(error, error_size, "Bad line %d in the keys file '%s' (want \"SECONDS type TEXT\")\n",
+                         number, file);
+                ok = false;
+            } else if (!add_typed(s.presses, p.seconds, text, length)) {
+                snprintf(error, error_size, "Out of memory reading the keys file '%s'\n", file);
+                ok = false;
+            }
+        } else if (!parse_line(line, p.seconds, p.name)) {
             snprintf(error, error_size, "Bad line %d in the keys file '%s' (want \"SECONDS KEY\")\n", number, file);
             ok = false;
         } else if (!key_name_known(p.name)) {
@@ -99,6 +143,8 @@ bool key_script_read(key_script& s, const char* file, char* error, size_t error_
 void key_script_resolve(key_script& s, host& h)
 {
     for (key_press& p : s.presses) {
+        if (p.typed)
+            continue;
         int64_t code = key_code(h, p.name);
         p.code = code < 0 ? 0 : uint32_t(code);
         if (code < 0)
@@ -115,6 +161,11 @@ void key_script_frame(key_script& s, host& h, double seconds, int64_t now_us)
     // time must not wait a frame for rounding.
     for (; s.next < s.presses.count && s.presses[s.next].seconds <= seconds + 1e-9; s.next++) {
         const key_press& p = s.presses[s.next];
+        if (p.typed) {
+            host_event_push(h, p.code, true, now_us);
+            s.next++;
+            break; // one character a frame
+        }
         if (p.code == 0)
             continue;
         host_event_push(h, p.code, true, now_us);

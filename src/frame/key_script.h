@@ -5,7 +5,9 @@
 // starting with '#' are skipped. A key is pressed in the first frame whose
 // loop time reaches its second and released one frame later, through the
 // input queue that real keys take; a key that types a character ("X", "7",
-// "Space") types it too, as a keyboard does, so texts can be edited.
+// "Space") types it too, as a keyboard does, so texts can be edited. A line
+// "SECONDS type TEXT" types TEXT as it stands, one character a frame; what
+// comes after it in the file waits until it is typed.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +24,7 @@ struct key_press {
     double seconds;
     char name[key_script_name_size];
     uint32_t code; // 0 until resolved, and for a key the window does not have
+    bool typed;    // a character of a "type" line: code is the character, typed alone
 };
 
 struct key_script {
@@ -33,7 +36,8 @@ struct key_script {
 
 // Reads the file before any window opens. False, with the message to print
 // (ending in a newline) in error, when it cannot be read or a line is not
-// "SECONDS KEY" with a time of 0 or more and a key name that could exist.
+// "SECONDS KEY" with a time of 0 or more and a key name that could exist, or
+// "SECONDS type TEXT" with printable characters.
 [[nodiscard]] bool key_script_read(key_script& s, const char* file, char* error, size_t error_size);
 // The names turned into event codes once the window's devices are known; a
 // name no device has is logged and its presses skipped.

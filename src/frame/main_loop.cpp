@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "frame/console_frame.h"
 #include "frame/demos.h"
 #include "frame/ground_frame.h"
 #include "frame/menus.h"
@@ -12,6 +13,7 @@
 #include "frame/screenshot.h"
 #include "frame/sound.h"
 #include "frame/time_trial.h"
+#include "frame/track_script.h"
 #include "frame/track_start.h"
 #include "frame/version.h"
 #include "frame/view_camera.h"
@@ -25,6 +27,7 @@
 #include "render/ksgl.h"
 #include "render/scene.h"
 #include "render/texture.h"
+#include "script/script.h"
 
 namespace {
 
@@ -75,6 +78,8 @@ void watch_step(game& g, int direction)
 
 void handle_event(game& g, const input_event& e)
 {
+    if (game_console_event(g, e))
+        return; // typing into the console line rides nothing
     controls_key(g.controls, e.code, e.pressed);
     if (e.pressed && e.code == event_close) {
         g.close_seen = true;
@@ -281,8 +286,11 @@ void draw_frame(game& g, int width, int height)
     g.camera_drawn = view_camera(g, camera);
     if (g.camera_drawn)
         g.camera = camera;
-    if (!g.gl)
+    if (!g.gl) {
+        if (g.camera_drawn)
+            game_script_frame(g);
         return;
+    }
     screens_set_view(g, width, height);
     if (g.camera_drawn) {
         static scene_riders riders;
@@ -298,6 +306,10 @@ void draw_frame(game& g, int width, int height)
         w.options.ghost_fade_distance = float(g.config.ghost_fade_distance.value);
         w.options.billboard_lookahead = g.config.billboard_optimize_lookahead;
         w.checkpoint = stutter_checkpoint;
+        if (script_loaded()) {
+            game_script_sync(g);
+            w.frame_handler = script_frame;
+        }
         game_roost_billboards(g);
         scene_draw(*g.loaded, camera, width, height, w);
         screens_set_view(g, width, height); // the HUD's extents, whatever the camera's field of view

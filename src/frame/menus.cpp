@@ -79,14 +79,6 @@ void bind_menu_keys(game& g)
     }
 }
 
-// What a menu key does; count when the code is none of them.
-menu_input menu_input_of(const game& g, uint32_t code)
-{
-    for (int i = 0; i < g.menu_key_count; i++)
-        if (g.menu_keys[i].code == code)
-            return g.menu_keys[i].what;
-    return menu_input::count;
-}
 
 void close_menu(game& g)
 {
@@ -324,6 +316,14 @@ void press(game& g, menu_input what)
 
 } // namespace
 
+menu_input menu_input_of(const game& g, uint32_t code)
+{
+    for (int i = 0; i < g.menu_key_count; i++)
+        if (g.menu_keys[i].code == code)
+            return g.menu_keys[i].what;
+    return menu_input::count;
+}
+
 void game_menus_start(game& g)
 {
     menu_game mg;
@@ -345,6 +345,8 @@ void game_menus_start(game& g)
     mg.controls_changed = controls_changed;
     mg.series_names = g.series_titles.items;
     mg.series_count = int(g.series_titles.count);
+    mg.series_broken = g.series_broken.items;
+    mg.series_broken_count = int(g.series_broken.count);
     mg.enter_next_event = enter_next_event;
     mg.practice_next_event = practice_next_event;
     mg.reset_points = reset_points;
@@ -460,7 +462,8 @@ bool game_menu_play_demo(game& g, int demo)
     playback_mode mode = g.config.playback_mode.index == 1 ? playback_mode::race_against : playback_mode::playback_only;
     if (game_play_demo(g, g.demos[size_t(demo)].name, mode))
         return true;
-    message_show("Can't play the demo '%s'", g.demos[size_t(demo)].display);
+    message_show("Can't play the demo '%s': %s", g.demos[size_t(demo)].display,
+                 g.player.damage[0] ? g.player.damage : "its track or riders could not be loaded");
     return false;
 }
 

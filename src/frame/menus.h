@@ -21,6 +21,8 @@ void game_menu_hide(game& g);
 // while it edits a text or captures a binding every key does. True when the
 // menu took the event.
 bool game_menu_event(game& g, const input_event& e);
+// What a menu key does; count when the code is none of them.
+menu_input menu_input_of(const game& g, uint32_t code);
 // Once a frame, after the mouse axes are read: the cursor follows the mouse,
 // and a binding being captured watches the axes.
 void game_menu_frame(game& g);

@@ -73,7 +73,9 @@ void fill_input(game& g, hud_tables& t, hud_input& in)
     in.holding_slot = g.online && !g.spectating;
     in.watching_only = g.online && g.spectating;
     in.dabbing = g.controls.sticky_dab && g.controls.dab_latched;
-    in.track_camera_in_use = g.track_camera >= 0;
+    in.track_camera_in_use = g.track_camera >= 0 && !(g.con.keycam && g.con.keys.count > 0);
+    in.console_label = g.con.open ? g.con.input.label : nullptr;
+    in.console_text = g.con.input.text;
     in.auto_camera = g.auto_camera;
 }
 

@@ -50,6 +50,12 @@ void game_series_load(game& g)
     for (const series& s : g.series->items)
         if (!table_push(g.series_titles, static_cast<const char*>(s.title)))
             break;
+    table_free(g.series_broken);
+    for (const series_broken& b : g.series->broken) {
+        log_printf("Points series %s is not offered: %s\n", b.name, b.reason);
+        if (!table_push(g.series_broken, static_cast<const char*>(b.line)))
+            break;
+    }
     log_printf("%d points series\n", int(g.series->items.count));
 }
 
@@ -61,6 +67,7 @@ void game_series_free(game& g)
     }
     g.series = nullptr;
     table_free(g.series_titles);
+    table_free(g.series_broken);
 }
 
 bool game_series_start(game& g, int index, bool practice)

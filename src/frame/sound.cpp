@@ -10,6 +10,7 @@
 #include "platform/audio.h"
 #include "platform/log.h"
 #include "records/history.h"
+#include "script/script.h"
 
 namespace {
 
@@ -169,6 +170,7 @@ void game_sound_frame(game& g)
         f.silent[slot] = game_sound_silent(g, slot);
     }
     engine_sound_mix(*g.sounds, f);
+    script_sounds_frame();
     audio_idle(g.audio_out);
 }
 

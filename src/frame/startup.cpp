@@ -1,8 +1,12 @@
 #include "frame/startup.h"
+#include "frame/track_script.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "autopilot/pilots.h"
 #include "bike/stock_physics.h"
@@ -191,7 +195,7 @@ void take_configured_settings(game& g)
     g.settings.width = c.xres;
     g.settings.height = c.yres;
     take_graphics_settings(g);
-    messages().visible_limit = c.message_lines;
+    (void)messages_set_limit(c.message_lines);
     g.settings.draw_fps = c.draw_fps;
     g.settings.draw_time = c.draw_time;
     g.settings.draw_ping = c.draw_ping;
@@ -233,6 +237,18 @@ void push_graphics_settings(game& g)
     model_set_reflections(g.config.reflections.index == 1);
 }
 
+// Everything the player changes is saved in the home folder: a run that
+// cannot write there says so once, on screen and where it was started.
+static void report_unwritable_home()
+{
+    const char* root = data_root_home_present() ? data_root(0) : nullptr;
+    struct stat st;
+    if (!root || (stat(root, &st) == 0 && S_ISDIR(st.st_mode) && access(root, W_OK) == 0))
+        return;
+    message_show("Can't write to the home folder %s: settings will not be saved", root);
+    fprintf(stderr, "Can't write to the home folder %s: settings will not be saved\n", root);
+}
+
 int frame_main(int argc, const char* const* argv, host& h)
 {
     if (argc == 2 && strcmp(argv[1], "--open-home") == 0) {
@@ -270,6 +286,7 @@ int frame_main(int argc, const char* const* argv, host& h)
     }
     log_printf("Kessrun version %s\n", kessrun_version);
     messages_clear();
+    report_unwritable_home();
     fatal_host = &h;
     alloc_set_fatal_handler(out_of_memory_stop);
 
@@ -288,6 +305,7 @@ int frame_main(int argc, const char* const* argv, host& h)
         return 1;
     }
     take_hud_switches(g);
+    g.con.terrain_wireframe = g.settings.terrain_wireframe;
     if (g.settings.open_home) {
         if (!open_home_folder())
             fputs("Can't open the home folder\n", stderr);
@@ -343,6 +361,7 @@ int frame_main(int argc, const char* const* argv, host& h)
             return 1;
         }
         push_graphics_settings(g);
+        game_script_hooks(g); // the texture and model natives
         texture_set_verbosity(g.settings.verbosity);
         model_set_verbosity(g.settings.verbosity);
         ground_gpu_install();
@@ -416,9 +435,17 @@ int frame_main(int argc, const char* const* argv, host& h)
     bool menu = !g.settings.no_menu && !g.settings.connect[0];
     const char* first_track = g.settings.track[0] ? g.settings.track : menu ? "" : choice_name(g.config.track);
     char demo[demo_name_size];
-    if (g.settings.file[0] && !(game_find_demo(g, g.settings.file, demo, sizeof demo) &&
-                                game_play_demo(g, demo, playback_mode::playback_only)))
-        log_printf("Can't play the demo '%s'\n", g.settings.file);
+    if (g.settings.file[0]) {
+        bool found = game_find_demo(g, g.settings.file, demo, sizeof demo);
+        if (!found || !game_play_demo(g, demo, playback_mode::playback_only)) {
+            // Named on the command line: said on screen and where it was typed.
+            const char* why = !found                ? "there is no such demo"
+                              : g.player.damage[0] ? g.player.damage
+                                                   : "its track or riders could not be loaded";
+            message_show("Can't play the demo '%s': %s", g.settings.file, why);
+            fprintf(stderr, "Can't play the demo '%s': %s\n", g.settings.file, why);
+        }
+    }
     if (!g.has_track && !g.settings.connect[0] && first_track[0] &&
         !(g.settings.time_trial ? game_start_time_trial(g, first_track)
           : g.settings.race     ? game_start_race_on(g, first_track)

@@ -17,6 +17,7 @@
 #include "platform/messages.h"
 #include "race/riders.h"
 #include "race/track.h"
+#include "frame/track_script.h"
 #include "frame/view_camera.h"
 #include "render/bike_drawing.h"
 #include "render/ground.h"
@@ -162,6 +163,8 @@ bool game_load_race(game& g, const char* name, const track_load_request& rules, 
         }
     }
     track_load_request request = rules;
+    request.reload = request.reload || g.con.force_reload;
+    g.con.force_reload = false;
     request.verbosity = g.settings.verbosity;
     request.learn = g.settings.learn;
     if (g.gl)
@@ -170,6 +173,7 @@ bool game_load_race(game& g, const char* name, const track_load_request& rules, 
     request.riders = riders;
     request.rider_count = count;
     game_ground_unloaded(g); // the old ground's queue and roost go with it
+    game_script_unload();
     if (!track_load(*g.loaded, *g.race, folder, request, robots.random)) {
         message_show("Can't load the track '%s'", name);
         game_unload_track(g);
@@ -194,10 +198,15 @@ bool game_load_race(game& g, const char* name, const track_load_request& rules, 
     if (g.track_camera >= g.camera_count)
         g.track_camera = -1;
     g.race_tic = 0;
+    // A demo replays with its own drop tic, which the script's seed comes from.
+    if (g.load_drop_tic >= 0)
+        g.race->drop_tic = g.world->drop_tic = g.load_drop_tic;
+    g.load_drop_tic = -1;
     g.drop_tic = g.race->drop_tic;
     g.has_track = true;
     game_ground_loaded(g);
     game_sound_all_bikes(g);
+    game_script_load(g);
     if (g.gl) {
         build_drawings(g);
         if (g.loaded->map[0])
@@ -228,6 +237,7 @@ void game_unload_track(game& g)
 {
     game_series_leave(g);
     game_end_demos(g);
+    game_script_unload();
     if (g.gl) {
         bike_drawings_release_all();
         scene_track_art_forget();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "bike/bike.h"
+#include "frame/console_frame.h"
 #include "frame/version.h"
 #include "platform/log.h"
 #include "render/cameras.h"
@@ -126,7 +127,8 @@ bool view_camera(game& g, scene_camera& c)
     case view_mode::no_track:
         break;
     }
-    track_camera_view(*selected_track_camera(g), c);
+    if (!game_keycam_view(g, c))
+        track_camera_view(*selected_track_camera(g), c);
     return true;
 }
 

@@ -252,12 +252,19 @@ void list_series(void* context, int page)
     menu_clear_items(list);
     for (int i = 0; i < p.game.series_count; i++)
         if (!menu_add(list, menu_link(p.game.series_names[i], int(menu_page_id::series_event), choose_series, i)))
-            break;
+            return;
+    for (int i = 0; i < p.game.series_broken_count; i++) {
+        menu_item broken;
+        broken.label = p.game.series_broken[i];
+        if (!menu_add(list, broken))
+            return;
+    }
 }
 
 void series_list_footer(void* context, int, char* out, int size)
 {
-    if (pages_of(context).game.series_count == 0)
+    const menu_game& game = pages_of(context).game;
+    if (game.series_count == 0 && game.series_broken_count == 0)
         snprintf(out, size_t(size), "No points series found.");
     else
         out[0] = 0;

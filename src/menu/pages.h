@@ -51,6 +51,10 @@ struct menu_game {
     // the series page's items do with the series chosen from it.
     const char* const* series_names = nullptr;
     int series_count = 0;
+    // The series files that cannot be raced, as "NAME: reason" lines listed
+    // after them where the cursor passes over.
+    const char* const* series_broken = nullptr;
+    int series_broken_count = 0;
     void (*enter_next_event)(void* game, int series) = nullptr;
     void (*practice_next_event)(void* game, int series) = nullptr;
     void (*reset_points)(void* game, int series) = nullptr;

@@ -15,6 +15,11 @@ struct voice;
 
 constexpr int voice_volume_full = 32767;
 constexpr int voice_pan_left = -32768, voice_pan_right = 32767;
+// A device queues at most this much sound, whatever the "sound-mixahead"
+// option asks: a streaming voice's writer (the engine sound) keeps at least
+// 0.1 s ahead of playback, and the device takes a whole queue's worth from
+// it at once, so the queue must leave room for a frame within that.
+constexpr int audio_device_queue_limit_ms = 50;
 
 // The driver table, in slot order. Voice operations run under the driver's
 // lock when it has a thread of its own.

@@ -49,7 +49,9 @@ struct mixer {
     int budget = 16;            // voice sides heard per fragment
     voice* lists[2][mixer_gain_lists] = {}; // playing voices by gain, per side
     voice* made = nullptr;      // every voice made on this output
-    int32_t* accumulators = nullptr; // fragment × channels
+    int32_t* accumulators = nullptr; // fragment × channels, the voices' sum
+    float* limited = nullptr;   // fragment × channels, the sum through the limiter
+    float limiter_gain = 1;     // at the end of the last fragment
     int sides_heard = 0;        // voice sides mixed in the last fragment
 };
 
@@ -64,6 +66,14 @@ constexpr int mixer_mixahead_limit = 32; // fragments queued at most
 
 // Fragments to keep queued for a mixahead in milliseconds: 1 .. 32.
 int mixer_mixahead_fragments(int milliseconds);
+// Fragments a device queues for a mixahead in milliseconds: as
+// mixer_mixahead_fragments, but never more than audio_device_queue_limit_ms
+// holds (at least one).
+int mixer_device_fragments(int milliseconds);
+// The device's buffer in sample frames for fragments queued of fragment
+// frames each: a power of two (as SDL wants), the largest within them, at
+// least 64.
+uint16_t mixer_device_buffer(int fragment, int fragments);
 
 // The gain tables: an unsigned 8-bit sample's contribution at gain g is its
 // signed value times g / 32, rounded toward zero.
@@ -75,12 +85,25 @@ int8_t mixer_gain_entry(int gain, uint8_t sample);
 // Frees every voice made on the mixer and the accumulators.
 void mixer_destroy(mixer& m);
 
-// Mixes one fragment into the accumulators (fragment × channels values).
+// The limiter after the sum: one voice at full gain (at most 124 either side
+// of the midpoint) passes untouched; a louder sum is turned down so that it
+// never passes that peak, the gain falling within 2 ms ahead of the peak that
+// needs it (the fragment is looked over first) and recovering over 0.5 s.
+constexpr float mixer_limiter_peak = 124;
+constexpr float mixer_limiter_attack = 0.002f; // s for the gain to fall by 1
+constexpr float mixer_limiter_release = 0.5f;  // s for it to rise by 1
+
+// Mixes one fragment into the accumulators (fragment × channels values) and
+// through the limiter.
 void mixer_mix(mixer& m);
-// The accumulators as unsigned 8-bit output (fragment × channels bytes).
+// The limiter over the accumulators into limited, from the gain it left at
+// the end of the last fragment. The same gain for every channel, so that
+// the stereo picture stays.
+void mixer_limit(mixer& m);
+// The limited sum as unsigned 8-bit output (fragment × channels bytes).
 void mixer_to_u8(const mixer& m, uint8_t* out);
-// The accumulators as 16-bit output: each value clamped to -127 .. 127 and
-// moved up 8 bits.
+// The limited sum as 16-bit output: 256 a step of 8-bit output, clamped to
+// -127 .. 127 steps.
 void mixer_to_s16(const mixer& m, int16_t* out);
 
 // The voice operations on the mixer itself; drivers call them under their lock.

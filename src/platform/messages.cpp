@@ -47,6 +47,37 @@ void messages_clear()
         line[0] = 0;
     m.next = 0;
     m.visible = 0;
+    m.scroll = 0;
+}
+
+int messages_set_limit(int lines)
+{
+    message_list& m = the_messages;
+    m.visible_limit = lines < 0 ? 0 : lines > message_ring_size ? message_ring_size : lines;
+    if (m.visible > m.visible_limit)
+        m.visible = m.visible_limit;
+    return m.visible_limit;
+}
+
+void messages_scroll(int lines)
+{
+    int& scroll = the_messages.scroll;
+    scroll += lines;
+    scroll = scroll < 0 ? 0 : scroll > message_scroll_limit ? message_scroll_limit : scroll;
+}
+
+void message_switched(const char* label, bool on) { message_show(on ? "%.60s ON" : "%.60s OFF", label); }
+
+void message_toggle(const char* label, bool& flag)
+{
+    flag = !flag;
+    message_switched(label, flag);
+}
+
+void message_toggle(const char* label, int& flag)
+{
+    flag = flag ? 0 : 1;
+    message_switched(label, flag != 0);
 }
 
 void messages_tick(double run_clock)

@@ -4,7 +4,11 @@
 // Mixing adds a per-gain table entry per sample (no multiplications), and
 // steps through a block with a 31-bit fraction. A gain change waits for the
 // waveform's next midpoint crossing, so that volume changes do not click.
+// The sum goes through a limiter, so that a crowd of engines is turned down
+// instead of clipping.
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -173,6 +177,21 @@ int mixer_mixahead_fragments(int milliseconds)
     return int(std::clamp<int64_t>(fragments, 1, mixer_mixahead_limit));
 }
 
+int mixer_device_fragments(int milliseconds)
+{
+    int most = std::max(1, audio_device_queue_limit_ms * mixer_fragments_per_second / 1000);
+    return std::min(mixer_mixahead_fragments(milliseconds), most);
+}
+
+uint16_t mixer_device_buffer(int fragment, int fragments)
+{
+    int64_t queued = int64_t(std::max(fragment, 1)) * std::max(fragments, 1);
+    uint16_t buffer = 64;
+    while (buffer * 2 <= queued && buffer < 32768)
+        buffer = uint16_t(buffer * 2);
+    return buffer;
+}
+
 int8_t mixer_gain_entry(int gain, uint8_t sample) { return tables.entry[std::clamp(gain, 0, 31)][sample]; }
 
 bool mixer_create(mixer& m, int rate, int channels, int fragment, int budget)
@@ -183,7 +202,8 @@ bool mixer_create(mixer& m, int rate, int channels, int fragment, int budget)
     m.fragment = fragment;
     m.budget = budget;
     m.accumulators = static_cast<int32_t*>(alloc_zeroed(size_t(fragment) * size_t(m.channels), sizeof(int32_t)));
-    return m.accumulators != nullptr;
+    m.limited = static_cast<float*>(alloc_zeroed(size_t(fragment) * size_t(m.channels), sizeof(float)));
+    return m.accumulators && m.limited;
 }
 
 void mixer_destroy(mixer& m)
@@ -196,6 +216,7 @@ void mixer_destroy(mixer& m)
         free_tracked(v);
     }
     free_tracked(m.accumulators);
+    free_tracked(m.limited);
     m = mixer{};
 }
 
@@ -227,14 +248,46 @@ void mixer_mix(mixer& m)
             }
             v = next;
         }
+    mixer_limit(m);
+}
+
+// Each sample frame needs a gain of at most peak / |sum| (1 when quiet). A
+// backward pass lets the gain fall no faster than the attack towards a frame
+// that needs it, a forward pass lets it rise no faster than the release; the
+// result never exceeds what any frame needs, so nothing passes the peak
+// except where the fragment's first frames need more than the attack could
+// give (the hard clamp of the output then takes the rest).
+void mixer_limit(mixer& m)
+{
+    int frames = m.fragment, channels = m.channels;
+    const int32_t* sum = m.accumulators;
+    float* gain = m.limited; // first the gain of each frame, then the output
+    float fall = 1 / (mixer_limiter_attack * float(m.rate));
+    float rise = 1 / (mixer_limiter_release * float(m.rate));
+    float next = 1;
+    for (int i = frames - 1; i >= 0; i--) {
+        int32_t loudest = 0;
+        for (int c = 0; c < channels; c++)
+            loudest = std::max(loudest, std::abs(sum[i * channels + c]));
+        float need = float(loudest) > mixer_limiter_peak ? mixer_limiter_peak / float(loudest) : 1;
+        next = std::min(need, next + fall);
+        gain[i * channels] = next;
+    }
+    float g = m.limiter_gain;
+    for (int i = 0; i < frames; i++) {
+        g = std::min(gain[i * channels], g + rise);
+        for (int c = 0; c < channels; c++)
+            m.limited[i * channels + c] = g * float(sum[i * channels + c]);
+    }
+    m.limiter_gain = g;
 }
 
 void mixer_to_u8(const mixer& m, uint8_t* out)
 {
     int n = m.fragment * m.channels;
     for (int i = 0; i < n; i++) {
-        int32_t v = m.accumulators[i];
-        out[i] = v < -127 ? 0 : v >= 127 ? 255 : uint8_t(v + 128);
+        float v = std::round(m.limited[i]);
+        out[i] = v < -127 ? 0 : v >= 127 ? 255 : uint8_t(int(v) + 128);
     }
 }
 
@@ -242,7 +295,7 @@ void mixer_to_s16(const mixer& m, int16_t* out)
 {
     int n = m.fragment * m.channels;
     for (int i = 0; i < n; i++)
-        out[i] = int16_t(std::clamp<int32_t>(m.accumulators[i], -127, 127) * 256);
+        out[i] = int16_t(std::lround(std::clamp(m.limited[i], -127.0f, 127.0f) * 256));
 }
 
 voice* mixer_voice_create(audio& a, int length, const uint8_t* samples, int source_rate)

@@ -1,5 +1,6 @@
 #include "race/results.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -129,8 +130,14 @@ bool results_text(const race_state& r, const timing_gates& t, const physics_worl
 {
     bool ok = text_appendf(out, "Time=%.2f|Laps=%d|Track=%s|Date=%lld%s", r.race_duration * tic_seconds,
                      int(r.extra_laps), folder, (long long)results_date(), eol);
-    ok = ok && text_appendf(out, "%4s | %12s | %4s | %10s | %4s | %10s%s", "No.", "Bike", "Laps", "Total Time", "BLap",
-                      "Best Time", eol);
+    // The bike column is 12 wide as before, wider when a catalogue name
+    // needs it, so that every row's columns stay under their heads.
+    int bike_width = 12;
+    for (const result_entry& e : r.results)
+        if (r.riders[e.slot].finished)
+            bike_width = std::max(bike_width, int(strlen(bike_name_of(w, e.slot))));
+    ok = ok && text_appendf(out, "%4s | %*s | %4s | %10s | %4s | %10s%s", "No.", bike_width, "Bike", "Laps",
+                            "Total Time", "BLap", "Best Time", eol);
     for (const result_entry& e : r.results) {
         if (!ok || !r.riders[e.slot].finished)
             continue;
@@ -139,7 +146,7 @@ bool results_text(const race_state& r, const timing_gates& t, const physics_worl
         double seconds;
         best_lap(r, t, e.slot, lap, seconds);
         clock_time best = clock_of(int64_t(seconds * 128 + 0.5));
-        ok = text_appendf(out, "%4s | %12s | %4d | %3d:%02d.%03d | ", number_of(w, e.slot), bike_name_of(w, e.slot),
+        ok = text_appendf(out, "%4s | %*s | %4d | %3d:%02d.%03d | ", number_of(w, e.slot), bike_width, bike_name_of(w, e.slot),
                     timing_laps(r, t, e.slot), total.minutes, total.seconds, total.millis) &&
              text_appendf(out, "%4d | %3d:%02d.%03d%s", lap, best.minutes, best.seconds, best.millis, eol);
     }

@@ -79,25 +79,42 @@ void statue_orientation(const terrain& ground, double x, double z, float angle, 
     set_columns(out, right, up, f);
 }
 
+void statue_place(statue& s, const terrain& ground, double x, double y_offset, double z, float angle)
+{
+    s.position[0] = x;
+    s.y_offset = y_offset;
+    s.position[2] = z;
+    s.position[1] = terrain_height(ground, float(x), float(z)) + y_offset;
+    s.angle = angle;
+    statue_orientation(ground, x, z, angle, s.orientation);
+}
+
+int statue_add(statue_set& set, table<statue_names>& names, const terrain& ground, const float at[3], float angle,
+               const char* model, const char* texture, const char* shape_name)
+{
+    statue s;
+    statue_place(s, ground, at[0], at[1], at[2], angle);
+    statue_names n;
+    copy_name(n.model, model);
+    copy_name(n.texture, texture);
+    copy_name(n.shape, shape_name);
+    s.collision = load_shape(n.shape);
+    if (!table_push(set.items, s))
+        return -1;
+    if (!table_push(names, n)) {
+        set.items.count--;
+        return -1;
+    }
+    return int(set.items.count) - 1;
+}
+
 void statues_read(statue_set& set, table<statue_names>& names, content_file* f, const terrain& ground)
 {
     float at[3], angle;
     char model[1024], texture[1024], shape_name[1024];
     while (content_scanf(f, " [ %f %f %f ] %f %1023s %1023s %1023s ", &at[0], &at[1], &at[2], &angle, model, texture,
                          shape_name) == 7) {
-        statue s;
-        s.position[0] = at[0];
-        s.y_offset = at[1];
-        s.position[2] = at[2];
-        s.position[1] = terrain_height(ground, at[0], at[2]) + at[1];
-        s.angle = angle;
-        statue_orientation(ground, at[0], at[2], angle, s.orientation);
-        statue_names n;
-        copy_name(n.model, model);
-        copy_name(n.texture, texture);
-        copy_name(n.shape, shape_name);
-        s.collision = load_shape(n.shape);
-        if (!table_push(set.items, s) || !table_push(names, n))
+        if (statue_add(set, names, ground, at, angle, model, texture, shape_name) < 0)
             return;
     }
 }

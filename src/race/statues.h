@@ -22,6 +22,13 @@ struct statue_names {
 // leaves the statue without one ("Warning: missing shape file ...").
 void statues_read(statue_set& set, table<statue_names>& names, content_file* f, const terrain& ground);
 
+// One statue as a line of the file places it: at (x, ground + y, z), turned
+// by angle; "null" names none. Its index, -1 when memory ran out.
+int statue_add(statue_set& set, table<statue_names>& names, const terrain& ground, const float at[3], float angle,
+               const char* model, const char* texture, const char* shape);
+// Sets a statue's placement values and recomputes its position and orientation.
+void statue_place(statue& s, const terrain& ground, double x, double y_offset, double z, float angle);
+
 // One statue per start position, 3 ft ahead of it, hinged to fall forward.
 void start_gate_statues_add(statue_set& set, table<statue_names>& names, timing_gates& gates, const terrain& ground);
 // Turns each gate statue to its start position's raise (1 up .. 0 down).

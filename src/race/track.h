@@ -34,6 +34,7 @@ struct track {
     lighting light = {};
     timing_gates timing;
     table<billboard> billboards;
+    int first_billboard = 0;          // the first of the billboards file (the roost pool and flaggers come before)
     flaggers flag;
     statue_set statues;               // the statues of the file, then the starting gate's
     table<statue_names> statue_files; // what each statue was made from

@@ -72,6 +72,7 @@ bool read_folder(track& t, const char* folder, const track_load_request& request
     }
     log_texture_memory(request, "flagger");
     progress_begin("Loading billboards");
+    t.first_billboard = int(t.billboards.count);
     if (content_file* f = open_track_file(folder, "billboards")) {
         billboards_read(t.billboards, f, t.ground);
         content_close(f);

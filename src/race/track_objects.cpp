@@ -87,18 +87,28 @@ void billboards_from_roost(table<billboard>& b, const roost_pool& roost)
     }
 }
 
+int billboard_add_tagged(table<billboard>& b, const terrain& ground, const float at[3], float size, float aspect,
+                         const char* texture)
+{
+    uint8_t colour[3] = {255, 255, 255};
+    const char* name = texture;
+    colour_tag(texture, colour, name);
+    int i = add_billboard(b, ground, at, size, aspect, name);
+    if (i >= 0)
+        memcpy(b[size_t(i)].colour, colour, 3);
+    return i;
+}
+
+void billboard_place(billboard& b, const terrain& ground) { place(b, ground); }
+
 void billboards_read(table<billboard>& b, content_file* f, const terrain& ground)
 {
     float at[3], size, aspect;
     char texture[1024];
     while (content_scanf(f, " [ %f %f %f ] %f %f %1023s ", &at[0], &at[1], &at[2], &size, &aspect, texture) == 6) {
-        uint8_t colour[3] = {255, 255, 255};
-        const char* name = texture;
-        colour_tag(texture, colour, name);
-        int i = add_billboard(b, ground, at, size, aspect, name);
+        int i = billboard_add_tagged(b, ground, at, size, aspect, texture);
         if (i < 0)
             return;
-        memcpy(b[size_t(i)].colour, colour, 3);
         b[size_t(i)].from_file = true;
     }
 }

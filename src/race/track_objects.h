@@ -71,6 +71,12 @@ void billboards_from_roost(table<billboard>& b, const roost_pool& roost);
 // Repeated "[ x y z ] size aspect texture" until the first malformed entry; a
 // texture may start with a "#rrggbb#" colour tag.
 void billboards_read(table<billboard>& b, content_file* f, const terrain& ground);
+// One billboard as a line of the file places it (colour tag and all); its
+// index, -1 when memory ran out.
+int billboard_add_tagged(table<billboard>& b, const terrain& ground, const float at[3], float size, float aspect,
+                         const char* texture);
+// y = the ground's height under the billboard + its offset.
+void billboard_place(billboard& b, const terrain& ground);
 // The start, finish and course flaggers; each is a billboard.
 void flaggers_read(flaggers& fl, table<billboard>& b, content_file* f, const terrain& ground, int gate_count);
 void flaggers_free(flaggers& fl);

@@ -13,7 +13,8 @@ constexpr size_t setup_name_limit = 1015;
 
 bool write_line(void* file, const char* line) { return content_puts(static_cast<content_file*>(file), line); }
 
-// Writes name + ".tmp" with the given writer, then renames it over name.
+} // namespace
+
 bool write_whole(const char* name, bool (*write)(const void* record, content_file* f), const void* record)
 {
     char temporary[1100];
@@ -29,8 +30,6 @@ bool write_whole(const char* name, bool (*write)(const void* record, content_fil
     content_remove(temporary); // a half-written temporary file must not stay behind
     return false;
 }
-
-} // namespace
 
 void read_config(config_settings& c)
 {
@@ -53,7 +52,7 @@ bool write_config(const config_settings& c)
     return ok;
 }
 
-bool setup_file_name(const char* argument, char* out, size_t size)
+bool home_file_name(const char* folder, const char* argument, char* out, size_t size)
 {
     while (isspace(static_cast<unsigned char>(*argument)))
         argument++;
@@ -67,8 +66,13 @@ bool setup_file_name(const char* argument, char* out, size_t size)
     for (size_t i = 0; i < n; i++)
         if (argument[i] == '/' || argument[i] == '\\' || (argument[i] == '.' && i + 1 < n && argument[i + 1] == '.'))
             return false;
-    int written = snprintf(out, size, "@setups/%.*s", int(n), argument);
+    int written = snprintf(out, size, "%s%.*s", folder, int(n), argument);
     return written > 0 && size_t(written) < size;
+}
+
+bool setup_file_name(const char* argument, char* out, size_t size)
+{
+    return home_file_name("@setups/", argument, out, size);
 }
 
 bool read_setup(setup_settings& s, const char* argument)

@@ -11,6 +11,16 @@ void read_config(config_settings& c);
 // False (and the file untouched) when it cannot be written.
 [[nodiscard]] bool write_config(const config_settings& c);
 
+struct content_file;
+// Writes name + ".tmp" with the given writer, then renames it over name; on
+// failure the temporary file is removed and name keeps its previous content.
+[[nodiscard]] bool write_whole(const char* name, bool (*write)(const void* record, content_file* f),
+                               const void* record);
+
+// folder ("@keycam/") + the argument with surrounding white space removed;
+// false for an empty name or one that could reach outside the folder ('/',
+// '\', "..").
+[[nodiscard]] bool home_file_name(const char* folder, const char* argument, char* out, size_t size);
 // "@setups/" + the argument with surrounding white space removed; false for an
 // empty name or one that could reach outside the folder ('/', '\', "..").
 [[nodiscard]] bool setup_file_name(const char* argument, char* out, size_t size);

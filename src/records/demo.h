@@ -42,6 +42,15 @@ constexpr int32_t demo_read_ahead_tics = 64;
 constexpr int32_t demo_old_read_ahead_tics = 8;
 constexpr int demo_records_per_call = 128;
 constexpr int32_t demo_tic_unknown = -1;
+// Record tics a recording can carry: race tics from 0 to about 24 days of
+// riding, each within a minute after the record before it (states records
+// come every 16 tics) and never more than a second before it. Anything else
+// is damage, and the demo ends there: a tic far out would otherwise have the
+// playback run for years, or tic sums overflow.
+constexpr int32_t demo_tic_limit = 1 << 28;
+constexpr int32_t demo_tic_gap_limit = 60 * 128;
+constexpr int32_t demo_tic_back_limit = 128;
+constexpr int demo_damage_size = 256;
 
 // Record types. Types 3 and 5 carry the erosion setting and erosion data of a
 // race server; type 4 and every other number are never written and skipped.
@@ -117,6 +126,8 @@ bool demo_record_erosion(demo_recorder& r, const uint8_t* data, size_t length, i
 void demo_end_recording(demo_recorder& r, history_set& h, physics_world& w, int32_t tic, int32_t drop_tic);
 // The namedemo command: the reply to show. The name is the first word of the
 // text, ".ksdemo" added unless it ends so; no word keeps the recording's own name.
+// A name that would leave the demos folder ('/', '\', "..") is refused with
+// "Bad demo name".
 const char* demo_set_name(demo_recorder& r, const char* text);
 
 // --- Playback ---
@@ -147,6 +158,10 @@ struct demo_player {
     bool ghost = false;              // time trial: the tics count from the start of playback
     bool exhausted = false;          // the end, or a record cut short: nothing more is read
     bool started = false;            // versions 4 and 5: the first pass has fixed the tic
+    int32_t last_record_tic = demo_tic_unknown; // of the record read before, for the tic window
+    // Why the file could not be opened, or where its records stop being
+    // whole ("the record at byte 66 is cut short"); "" while it is sound.
+    char damage[demo_damage_size] = "";
     int slot[demo_rider_limit];      // per rider ordinal, -1 none
     demo_rider rider[demo_rider_limit];
     demo_events events;
@@ -154,7 +169,8 @@ struct demo_player {
 };
 
 // Opens and reads the header and rider records (every slot -1); false (the
-// player closed) when the file is missing or the header is broken.
+// player closed) when the file is missing or the header is broken, with the
+// reason in damage.
 bool demo_open_playback(demo_player& p, const char* name);
 void demo_close_playback(demo_player& p);
 bool demo_playing(const demo_player& p);
@@ -176,7 +192,8 @@ struct demo_record_head {
     uint8_t type = 0;
 };
 // The next record's head, its payload skipped: 1 read, 0 at the end of the
-// file, -1 cut short (the demo ends there).
+// file, -1 cut short or damaged (the demo ends there; damage says where, and
+// out.position is the byte where the broken record starts).
 int demo_next_record(demo_player& p, demo_record_head& out);
 
 // --- The demo list ---

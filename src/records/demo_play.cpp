@@ -3,6 +3,7 @@
 // Everything read from the file is checked before it is used: a count never
 // drives an allocation, a length that runs past the end ends the demo.
 #include <climits>
+#include <cstdarg>
 #include <iterator>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +38,18 @@ bool read_line(demo_player& p, char (&out)[demo_line_size])
             out[n++] = char(c);
     }
     out[n] = 0;
+    return true;
+}
+
+// A track folder as the header names it: printable, no way out of the data
+// roots. Anything else is damage, never shown raw.
+bool track_folder_name(const char* name)
+{
+    if (!name[0] || strstr(name, "..") || name[0] == '/')
+        return false;
+    for (const char* c = name; *c; c++)
+        if (*c < 0x20 || *c > 0x7e || *c == '\\' || *c == ':')
+            return false;
     return true;
 }
 
@@ -115,6 +128,31 @@ bool read_text(demo_player& p, uint32_t length)
     return true;
 }
 
+[[gnu::format(printf, 2, 3)]] void set_damage(demo_player& p, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    vsnprintf(p.damage, sizeof p.damage, format, args);
+    va_end(args);
+}
+
+// A record's tic against the window a recording can give; false, with the
+// damage named, when it lies outside.
+bool tic_in_window(demo_player& p, int32_t tic, int64_t position)
+{
+    int32_t last = p.last_record_tic;
+    bool ok = tic >= 0 && tic <= demo_tic_limit;
+    if (ok && last != demo_tic_unknown)
+        ok = int64_t(tic) >= int64_t(last) - demo_tic_back_limit && int64_t(tic) <= int64_t(last) + demo_tic_gap_limit;
+    if (!ok) {
+        set_damage(p, "the record at byte %lld has tic %d, which no recording gives after tic %d", (long long)position,
+                   int(tic), int(last == demo_tic_unknown ? 0 : last));
+        return false;
+    }
+    p.last_record_tic = tic;
+    return true;
+}
+
 int32_t saturate(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v); }
 
 struct record_context {
@@ -144,7 +182,7 @@ bool play_states(record_context& c, uint32_t length, int32_t tic)
         if (ordinal >= p.riders || p.slot[ordinal] < 0 || p.slot[ordinal] >= history_slot_count)
             continue;
         int64_t at = int64_t(int32_t(get32(entry + 1))) + p.tic_offset;
-        if (at >= 0 && at <= INT32_MAX)
+        if (at >= 0 && at <= int64_t(demo_tic_limit) + demo_tic_gap_limit) // a stray entry tic is dropped
             history_add(c.h, p.slot[ordinal], entry + 5, int32_t(at));
     }
     return true;
@@ -209,16 +247,18 @@ struct head_bytes {
     uint8_t type;
 };
 
-// The next head, with its length recovered; false at the end of the file.
-bool read_head(demo_player& p, head_bytes& out)
+// The next head, with its length recovered: 1 read, 0 at the end of the
+// file, -1 when the file ends inside the head.
+int read_head(demo_player& p, head_bytes& out)
 {
     uint8_t head[demo_head_size];
-    if (!read_exactly(p, head, sizeof head))
-        return false;
+    int32_t got = content_read(p.in, head, int32_t(sizeof head));
+    if (got != int32_t(sizeof head))
+        return got <= 0 ? 0 : -1;
     out.length = get32(head) ^ p.previous_length;
     out.tic = int32_t(get32(head + 4));
     out.type = head[8];
-    return true;
+    return 1;
 }
 
 void read_records(demo_player& p, history_set& h, int32_t& current_tic)
@@ -227,7 +267,14 @@ void read_records(demo_player& p, history_set& h, int32_t& current_tic)
                     int64_t(current_tic) >= int64_t(p.next_record_tic) - demo_read_ahead_tics;
          n++) {
         head_bytes head;
-        if (!read_head(p, head)) {
+        int head_read = read_head(p, head);
+        if (head_read <= 0) {
+            if (head_read < 0)
+                set_damage(p, "the record at byte %lld is cut short", (long long)p.position);
+            p.exhausted = true;
+            break;
+        }
+        if (!tic_in_window(p, head.tic, p.position)) {
             p.exhausted = true;
             break;
         }
@@ -235,6 +282,7 @@ void read_records(demo_player& p, history_set& h, int32_t& current_tic)
         record_player play = head.type < demo_record_type_count ? record_players[head.type] : nullptr;
         bool read = play ? play(c, head.length, head.tic) : skip(p, head.length);
         if (!read) { // cut short: the demo ends here
+            set_damage(p, "the record at byte %lld is cut short", (long long)p.position);
             p.exhausted = true;
             break;
         }
@@ -306,6 +354,8 @@ void demo_close_playback(demo_player& p)
     p.next_record_tic = 1;
     p.tic_offset = 0;
     p.ghost = p.exhausted = p.started = false;
+    p.last_record_tic = demo_tic_unknown;
+    p.damage[0] = 0;
     for (int i = 0; i < demo_rider_limit; i++) {
         p.slot[i] = -1;
         p.rider[i] = demo_rider{};
@@ -318,24 +368,38 @@ bool demo_open_playback(demo_player& p, const char* name)
     bool ghost = p.ghost;
     demo_close_playback(p);
     p.in = content_open(name, "rb");
-    if (!p.in)
+    if (!p.in) {
+        set_damage(p, "it is missing or can't be read");
         return false;
+    }
     char line[demo_line_size];
     int version = 0, riders = 0, time_limit = 0, laps = 0, drop = demo_default_drop_tic;
     bool ok = read_line(p, line);
     int numbers = ok ? sscanf(line, "KS%d %d %d %d %d", &version, &riders, &time_limit, &laps, &drop) : 0;
-    ok = numbers >= 3 && version >= 4 && version <= demo_version && riders >= 0 && riders <= demo_rider_limit;
+    ok = numbers >= 3 && version >= 4 && version <= demo_version && riders >= 0 && riders <= demo_rider_limit &&
+         time_limit >= -demo_tic_limit && time_limit <= demo_tic_limit && drop >= -demo_tic_limit &&
+         drop <= demo_tic_limit;
     p.version = version;
-    ok = ok && read_line(p, line);
-    if (ok) {
-        size_t n = strlen(line);
-        if (n > 0 && line[n - 1] == '\r')
-            line[n - 1] = 0;
-        p.track = intern_or_empty(line);
-    }
-    ok = ok && read_riders(p, riders);
     if (!ok) {
         demo_close_playback(p);
+        set_damage(p, "the header line at byte 0 is not a demo's");
+        return false;
+    }
+    int64_t track_at = p.header_length;
+    ok = read_line(p, line);
+    size_t n = strlen(line);
+    if (n > 0 && line[n - 1] == '\r')
+        line[n - 1] = 0;
+    if (!ok || !track_folder_name(line)) {
+        demo_close_playback(p);
+        set_damage(p, "the track name at byte %lld is not a track folder", (long long)track_at);
+        return false;
+    }
+    p.track = intern_or_empty(line);
+    int64_t riders_at = p.header_length;
+    if (!read_riders(p, riders)) {
+        demo_close_playback(p);
+        set_damage(p, "the rider records from byte %lld are cut short", (long long)riders_at);
         return false;
     }
     snprintf(p.file, sizeof p.file, "%s", name);
@@ -396,6 +460,7 @@ bool demo_seek_file(demo_player& p, int32_t t)
         return false;
     p.previous_length = previous;
     p.next_record_tic = t;
+    p.last_record_tic = demo_tic_unknown;
     return true;
 }
 
@@ -403,17 +468,22 @@ int demo_next_record(demo_player& p, demo_record_head& out)
 {
     if (!p.in || p.version != demo_version)
         return 0;
-    if (content_peekc(p.in) < 0)
-        return 0;
-    head_bytes head;
-    if (!read_head(p, head))
-        return -1;
     out.position = p.position;
+    head_bytes head;
+    int got = read_head(p, head);
+    if (got < 0)
+        set_damage(p, "the record at byte %lld is cut short", (long long)p.position);
+    if (got <= 0)
+        return got;
     out.length = head.length;
     out.tic = head.tic;
     out.type = head.type;
-    if (!skip(p, head.length))
+    if (!tic_in_window(p, head.tic, p.position))
         return -1;
+    if (!skip(p, head.length)) {
+        set_damage(p, "the record at byte %lld is cut short", (long long)p.position);
+        return -1;
+    }
     p.previous_length = head.length;
     p.position += int64_t(head.length) + demo_head_size;
     return 1;

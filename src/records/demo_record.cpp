@@ -7,6 +7,7 @@
 #include "bike/world.h"
 #include "content/content_file.h"
 #include "platform/log.h"
+#include "records/config_file.h"
 #include "records/demo.h"
 
 namespace {
@@ -230,6 +231,9 @@ const char* demo_set_name(demo_recorder& r, const char* text)
     char name[demo_name_size];
     memcpy(name, text, n);
     name[n] = 0;
+    char checked[demo_name_size + 16];
+    if (n > 0 && !home_file_name("@demos/", name, checked, sizeof checked))
+        return "Bad demo name"; // it would be written outside the demos folder
     if (n > 0 && !ends_with(name, ".ksdemo"))
         strcat(name, ".ksdemo");
     memcpy(r.pending_name, name, sizeof name);

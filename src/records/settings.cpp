@@ -65,6 +65,8 @@ void key_binding_parse(key_binding& b, const char* value)
     while (isspace(static_cast<unsigned char>(*value)))
         value++;
     key_binding_clear(b);
+    if (!*value)
+        return; // "key=": a binding the player cleared stays cleared
     float lo, hi;
     const char* close = strchr(value, ')');
     if (value[0] == '(' && close && sscanf(value, "(%f,%f)", &lo, &hi) == 2) {
@@ -84,7 +86,10 @@ bool key_binding_format(const key_binding& b, char* out, int size)
         return snprintf(out, size_t(size), "(k)%s", b.key_name) < size;
     if (b.axis_name)
         return snprintf(out, size_t(size), "(%f,%f)%s", double(b.lo), double(b.hi), b.axis_name) < size;
-    return false;
+    if (size < 1)
+        return false;
+    out[0] = 0; // cleared: written as "key=", so that the default does not come back
+    return true;
 }
 
 float key_binding_axis_value(const key_binding& b, int raw)

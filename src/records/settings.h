@@ -52,9 +52,10 @@ void text_set(text_setting& s, const char* text);
 bool integer_set_text(int& value, const char* text);
 
 void key_binding_clear(key_binding& b);
-// "(k)name" or "name" binds a key; "(lo,hi)name" an axis. Leading blanks skipped.
+// "(k)name" or "name" binds a key; "(lo,hi)name" an axis; "" clears it.
+// Leading blanks skipped.
 void key_binding_parse(key_binding& b, const char* value);
-// "(k)name" or "(%f,%f)name"; false for a binding with neither name.
+// "(k)name", "(%f,%f)name", or "" for a cleared binding; false when it does not fit.
 bool key_binding_format(const key_binding& b, char* out, int size);
 // A raw axis reading turned into a control value 0..1.
 float key_binding_axis_value(const key_binding& b, int raw);

@@ -52,6 +52,9 @@ struct hud_input {
 
     bool track_camera_in_use = false; // mode 4: one of the track's cameras (not the free camera or keycam)
     bool auto_camera = false;         // mode 4: the camera follows the watched rider
+
+    const char* console_label = nullptr; // the console line's prompt while it is open, else null
+    const char* console_text = "";       // what is typed in it
 };
 
 // Start-up: the pictures "!@tach.png", "!@shifter.png", "!@pitboard.png" and

@@ -43,6 +43,7 @@ struct column {
     int text_count = 0;
     band bands[band_limit];
     int band_count = 0;
+    char prompt[160];     // the console line: its label, what is typed and the caret
     float dx = 0, dy = 0; // where the column's pieces are moved to
 
     [[gnu::format(printf, 2, 3)]] const char* format(const char* f, ...)
@@ -171,9 +172,18 @@ void add_information(column& c, const hud_input& in, int slot)
     }
     if (in.dabbing)
         c.add(0, y--, 1, grey, "Dabbing!");
+    // While the console is open the list shows its full height, scrolled
+    // back as far as Page Up took it, and the input line follows.
     const message_list& m = messages();
-    for (int back = m.visible - 1; back >= 0; back--)
-        c.add(0, y--, 1, grey, message_line(back));
+    bool typing = in.console_label != nullptr;
+    int shown = typing ? m.visible_limit : m.visible;
+    int from = typing ? m.scroll : 0;
+    for (int back = shown - 1; back >= 0; back--)
+        c.add(0, y--, 1, grey, message_line(back + from));
+    if (typing) {
+        snprintf(c.prompt, sizeof c.prompt, "%s %s_", in.console_label, in.console_text);
+        c.add(0, y--, 1, white, c.prompt);
+    }
 }
 
 } // namespace

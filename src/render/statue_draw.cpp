@@ -74,12 +74,22 @@ void draw_pass(const statue& s, const model* m, bool environment)
         matrix[12 + col] = position[col];
     }
     matrix[15] = 1;
+    // A statue posed by the track script: its rest centres, posed centres
+    // and rotations (row by row there, column-major for the shader).
+    int bones = s.bones ? s.bone_count : 0;
+    float rotations[statue_bone_limit * 9];
+    for (int b = 0; b < bones; b++)
+        for (int row = 0; row < 3; row++)
+            for (int col = 0; col < 3; col++)
+                rotations[b * 9 + col * 3 + row] = statue_bone_rotations(s)[b * 9 + row * 3 + col];
+    const float* rest = bones ? statue_bone_rest(s) : nullptr;
+    const float* centres = bones ? statue_bone_centres(s) : nullptr;
     ksglPushMatrix();
     ksglMultMatrix(matrix);
     if (environment)
-        model_draw_env(m, position, 0, nullptr, nullptr, nullptr);
+        model_draw_env(m, position, bones, rest, centres, bones ? rotations : nullptr);
     else
-        model_draw_lit(m, position, 0, nullptr, nullptr, nullptr);
+        model_draw_lit(m, position, bones, rest, centres, bones ? rotations : nullptr);
     ksglPopMatrix();
 }
 

@@ -288,6 +288,32 @@ void texture_restart_animation(gl_uint handle, int32_t tic)
     }
 }
 
+const image_pixels* texture_animation_frame(gl_uint handle, int32_t frame, int32_t& frames)
+{
+    for (const texture_animation& a : textures.animations) {
+        if (a.handle != handle)
+            continue;
+        frames = a.frames;
+        return frame >= 0 && frame < a.frames ? &a.frame_images[frame] : nullptr;
+    }
+    frames = 0;
+    return nullptr;
+}
+
+bool texture_show_custom_frame(gl_uint handle, const image_pixels& chain)
+{
+    for (const texture_animation& a : textures.animations) {
+        if (a.handle != handle)
+            continue;
+        const image_pixels& shape = a.frame_images[0];
+        if (chain.width != shape.width || chain.height != shape.height || chain.channels != shape.channels)
+            return false;
+        texture_upload_frame(handle, chain);
+        return true;
+    }
+    return false;
+}
+
 void texture_update_animations(int32_t tic)
 {
     for (texture_animation& a : textures.animations) {

@@ -72,6 +72,15 @@ const char* texture_alias_target(const char* name);
 // Advances every running animation to the tic (called once per drawn frame).
 void texture_update_animations(int32_t tic);
 void texture_pause_animation(gl_uint handle);
+// Frame `frame` of an animated texture with its whole chain, and the
+// animation's frame count; nullptr for a handle that is no animation or a
+// frame out of range.
+struct image_pixels;
+const image_pixels* texture_animation_frame(gl_uint handle, int32_t frame, int32_t& frames);
+// Shows a chain of the animation's frame size and channels on its texture
+// until the animation next moves to another frame. False for a handle that
+// is no animation or a chain of another shape.
+bool texture_show_custom_frame(gl_uint handle, const image_pixels& chain);
 void texture_restart_animation(gl_uint handle, int32_t tic);
 
 // Frees every texture of an older generation (0 stays), or every texture with

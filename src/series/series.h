@@ -6,6 +6,7 @@
 // n robots) is always the human player.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "race/lines.h"
@@ -14,7 +15,6 @@
 constexpr int series_robot_limit = 159;
 constexpr int series_points_count = 40;  // finishing positions a points table covers; beyond score 0
 constexpr int series_text_size = 1024;   // a quoted text: up to 1023 characters
-constexpr int series_list_limit = 20;    // series offered at most
 constexpr int series_gate_count = 160;   // gates of a race set-up
 constexpr int series_event_limit = 4096; // events read at most: a bound on a file's size, not the count it claims
 
@@ -44,11 +44,14 @@ struct series {
 using series_track_check = bool (*)(const char* folder, void* user);
 
 // Reads a series file and its standings. False when the file cannot be read
-// completely, has more than 159 robots or names a track that is not
-// installed; the series is then not offered.
-[[nodiscard]] bool series_load(series& s, const char* name, series_track_check installed, void* user);
+// completely, has more than 159 robots, names a robot number that the robot
+// catalogue lacks or a track that is not installed; the series is then not
+// offered, and `why` (when given) says which of these it was.
+[[nodiscard]] bool series_load(series& s, const char* name, series_track_check installed, void* user,
+                               char* why = nullptr, size_t why_size = 0);
 struct content_file;
-[[nodiscard]] bool series_read(series& s, content_file* f, series_track_check installed, void* user);
+[[nodiscard]] bool series_read(series& s, content_file* f, series_track_check installed, void* user,
+                               char* why = nullptr, size_t why_size = 0);
 // The standings file's lines into the events' positions: reading stops at
 // the first incomplete line (or a position outside 1 ... n + 1).
 void series_read_standings(series& s, content_file* f);

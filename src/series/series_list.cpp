@@ -1,5 +1,6 @@
 #include "series/series_list.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "content/file_index.h"
@@ -24,6 +25,25 @@ bool ends_with_series(const char* name)
     return n > k && file_index_compare_names(name + n - k, ending) == 0;
 }
 
+// A content name as a person may type it: whole, without '@', without the
+// ".series" ending, or without its folder as well ("harbor_supercross").
+bool names_file(const char* file, const char* typed)
+{
+    const char* bare = typed[0] == '@' ? typed + 1 : typed;
+    if (file_index_compare_names(file, bare) == 0)
+        return true;
+    const char* slash = strrchr(file, '/');
+    for (const char* start : {file, slash ? slash + 1 : file}) {
+        char stem[series_text_size];
+        snprintf(stem, sizeof stem, "%s", start);
+        if (ends_with_series(stem))
+            stem[strlen(stem) - (sizeof ending - 1)] = 0;
+        if (file_index_compare_names(stem, bare) == 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void series_list_load(series_list& l)
@@ -32,15 +52,21 @@ void series_list_load(series_list& l)
     const char* const* names = file_index_build();
     if (!names || !track_catalogue_build(l.tracks, 0))
         return;
-    int tried = 0;
-    for (const char* const* n = names; *n && tried < series_list_limit; n++) {
+    for (const char* const* n = names; *n; n++) {
         if (!ends_with_series(*n))
             continue;
-        tried++;
         series s = {};
-        if (series_load(s, *n, installed, &l) && table_push(l.items, s))
-            continue;
+        series_broken b = {};
+        if (series_load(s, *n, installed, &l, b.reason, sizeof b.reason)) {
+            if (table_push(l.items, s))
+                continue;
+            snprintf(b.reason, sizeof b.reason, "out of memory");
+        }
         series_free(s);
+        snprintf(b.name, sizeof b.name, "%s", *n);
+        snprintf(b.line, sizeof b.line, "%s: %s", b.name, b.reason);
+        if (!table_push(l.broken, b))
+            break;
     }
 }
 
@@ -49,18 +75,22 @@ void series_list_free(series_list& l)
     for (series& s : l.items)
         series_free(s);
     table_free(l.items);
+    table_free(l.broken);
     table_free(l.tracks);
 }
 
 series* series_list_find(series_list& l, const char* name)
 {
-    const char* bare = name[0] == '@' ? name + 1 : name;
-    for (series& s : l.items) {
-        size_t n = strlen(bare);
-        bool same = file_index_compare_names(s.name, bare) == 0 ||
-                    (strncmp(s.name, bare, n) == 0 && strcmp(s.name + n, ending) == 0) || strcmp(s.title, bare) == 0;
-        if (same)
+    for (series& s : l.items)
+        if (names_file(s.name, name) || strcmp(s.title, name) == 0)
             return &s;
-    }
+    return nullptr;
+}
+
+const series_broken* series_list_find_broken(const series_list& l, const char* name)
+{
+    for (const series_broken& b : l.broken)
+        if (names_file(b.name, name))
+            return &b;
     return nullptr;
 }

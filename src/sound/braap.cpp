@@ -134,6 +134,7 @@ void pipe_taps_set(engine_voice_params& p, float length, float spread, float fee
 {
     first = first < 0 ? 0 : first > pipe_tap_count - 1 ? pipe_tap_count - 1 : first;
     last = last > pipe_tap_count - 1 ? pipe_tap_count - 1 : last;
+    p.pipe = {length, spread, feedback, first, last};
     if (last <= first) {
         p.pipe_gain[first] = feedback;
         p.pipe_delay[first] = stored_delay(double(length) * pipe_samples_per_foot);

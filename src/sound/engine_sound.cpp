@@ -18,6 +18,7 @@ constexpr uint32_t phase_one = 1u << 24;     // a whole firing period
 constexpr float minimum_frequency = 5;       // firings per second
 constexpr float maximum_frequency = 22050;   // keeps one firing a sample at most
 constexpr float ring_limit = 16;
+constexpr float denormal_guard = 1e-20f;     // far below the 8-bit output's step
 constexpr uint32_t step_limit = 1u << 30;    // grain steps, so that positions stay in 32 bits
 constexpr int chunk_limit = 512;             // samples of one synthesis pass
 constexpr double speed_of_sound_inverse = 0.0008767085; // s/ft
@@ -208,6 +209,12 @@ void steer_voice(voice* out, const double* position, const double* velocity, con
 
 } // namespace
 
+void sound_voice_steer(voice* out, const double position[3], const double velocity[3], const sound_listener& l,
+                       double loudness, double rate)
+{
+    steer_voice(out, position, velocity, l, loudness, rate);
+}
+
 engine_reading engine_reading_of(const bike& b)
 {
     engine_reading r;
@@ -266,12 +273,32 @@ void engine_sound_free_all(engine_sounds& s)
         release(e);
 }
 
-int engine_sound_due(const engine_sound& e)
+void engine_sound_pace(engine_sound& e)
+{
+    if (!e.out)
+        return;
+    uint32_t position = uint32_t(voice_position(e.out));
+    float played = float((position - e.heard) & ring_mask);
+    e.heard = position;
+    e.longest_frame = std::max(played, e.longest_frame * engine_frame_memory);
+    float ahead = std::ceil(engine_ahead_per_frame * e.longest_frame);
+    e.ahead = int(std::clamp(ahead, float(engine_ahead), float(engine_ahead_limit)));
+}
+
+int engine_sound_due(engine_sound& e)
 {
     if (!e.out)
         return 0;
-    uint32_t n = (uint32_t(voice_position(e.out)) + engine_ahead - e.write) & ring_mask;
-    return int(std::min<uint32_t>(n, engine_block_limit));
+    uint32_t position = uint32_t(voice_position(e.out));
+    uint32_t made_ahead = (e.write - position) & ring_mask;
+    if (made_ahead > engine_ring_size / 2) {
+        // The voice ran past everything made: what it played meanwhile is
+        // lost, so the synthesis picks up where it is heard now.
+        e.write = position;
+        made_ahead = 0;
+    }
+    uint32_t ahead = uint32_t(std::clamp(e.ahead, engine_ahead, engine_ahead_limit));
+    return made_ahead >= ahead ? 0 : int(std::min<uint32_t>(ahead - made_ahead, engine_block_limit));
 }
 
 // The synthesis runs in chunks no longer than the shortest sounding pipe
@@ -327,11 +354,16 @@ void engine_sound_synthesise(engine_sound& e, const engine_reading& r, int n)
                 e.phase -= phase_one;
             }
         }
-        // Into the ring, and as bytes round((r + 1) × 127) limited to 0 .. 255.
+        // Into the ring, and as bytes 128 + round(r × 127) limited to 0 .. 255:
+        // silence at the mixer's midpoint, so that no voice adds a steady
+        // offset. Values too small to hear are flushed to 0, so that a silent
+        // pipe never rings down into denormal floats, which cost a hundred
+        // times more to compute.
         for (int i = 0; i < length; i++) {
             float x = std::clamp(acc[i], -ring_limit, ring_limit);
+            x = std::fabs(x) < denormal_guard ? 0.0f : x;
             ring[(e.write + uint32_t(i)) & ring_mask] = x;
-            bytes[c + i] = uint8_t(std::clamp((x + 1) * 127, 0.0f, 255.0f) + 0.5f);
+            bytes[c + i] = uint8_t(std::clamp(128.0f + std::round(x * 127), 0.0f, 255.0f));
         }
         e.write = (e.write + uint32_t(length)) & ring_mask;
         c += length;
@@ -352,6 +384,7 @@ void engine_sound_mix(engine_sounds& s, const engine_sound_frame& f)
             voice_set_volume(e.out, 0);
             continue;
         }
+        engine_sound_pace(e);
         engine_sound_synthesise(e, engine_reading_of(*b), engine_sound_due(e));
         double t = f.silent[slot] ? 0 : slot == f.watched ? m : 0.1 * f.comp_volume * m;
         double position[3], velocity[3];
@@ -379,7 +412,11 @@ bool engine_sound_pipe_command(engine_sounds& s, int slot, const bike* b, const 
     float feedback = four_stroke ? -0.85f : -0.75f;
     int first = 0, last = 15;
     (void)sscanf(arguments ? arguments : "", "%f %f %f %d %d", &length, &spread, &feedback, &first, &last);
-    engine_sound_set_pipe(s, slot, length, spread, feedback, first, last);
+    // Taps outside the sixteen are clamped to them; a reversed range names no tap.
+    first = first < 0 ? 0 : first > pipe_tap_count - 1 ? pipe_tap_count - 1 : first;
+    last = last < 0 ? 0 : last > pipe_tap_count - 1 ? pipe_tap_count - 1 : last;
+    if (first <= last)
+        engine_sound_set_pipe(s, slot, length, spread, feedback, first, last);
     message_show("Pipe updated");
     return true;
 }

@@ -3,8 +3,9 @@
 // table, blended from the four cells around the rpm and load, and the grains
 // go through a short feedback delay network of sixteen taps that imitates the
 // exhaust pipe. The signal is made at 44,100 Hz into a ring of 32,768 samples
-// that is also the pipe's delay line, 0.1 s ahead of playback, and written as
-// 8-bit samples into the slot's looping voice, whose rate, volume and pan
+// that is also the pipe's delay line, ahead of playback by at least 0.1 s and
+// by more on a slow machine (at least the samples one frame plays), and
+// written as 8-bit samples into the slot's looping voice, whose rate, volume and pan
 // follow the bike's distance, direction and Doppler shift from the listener.
 #pragma once
 
@@ -19,14 +20,26 @@ struct bike;
 constexpr int engine_sound_slots = 160;
 constexpr int engine_sound_rate = 44100;
 constexpr int engine_ring_size = 32768;     // samples of the ring and of the voice
-constexpr int engine_ahead = 4410;          // samples made ahead of playback (0.1 s)
-constexpr int engine_block_limit = 8820;    // samples made in one frame at most
+constexpr int engine_ahead = 4410;          // least samples made ahead of playback (0.1 s)
+// Most samples made ahead (0.3 s): enough for frames of 0.2 s (5 a second)
+// with room for their jitter and the Doppler shift. A frame that plays more
+// than the lead plays stale samples: a click.
+constexpr int engine_ahead_limit = 13230;
+constexpr int engine_block_limit = engine_ahead_limit; // samples made in one frame at most
+constexpr float engine_ahead_per_frame = 1.5f; // the lead over the longest recent frame's samples
+constexpr float engine_frame_memory = 0.995f;  // that longest frame forgotten by this much a frame
 constexpr int engine_write_start = 11025;
 constexpr int pipe_tap_count = 16;
 constexpr int engine_cycle_list_limit = 100; // bias and scale entries
 constexpr int grain_player_count = 4;
 constexpr int grain_fraction_bits = 10;
 constexpr double pipe_samples_per_foot = 77.32568794162944; // round trip of sound along a foot, at 44,100 Hz
+
+// The last "pipe L W G first last" that set taps, as given (taps clamped).
+struct pipe_line {
+    float length = 0, spread = 0, feedback = 0; // ft, ft, total feedback
+    int first = 0, last = 0;
+};
 
 // What a template and a description file set.
 struct engine_voice_params {
@@ -37,6 +50,7 @@ struct engine_voice_params {
     float minimum_rpm = 1000;          // the firing rate never follows the rpm lower
     int32_t pipe_delay[pipe_tap_count] = {}; // stored as ring size - delay in samples
     float pipe_gain[pipe_tap_count] = {};    // feedback of each tap
+    pipe_line pipe;                          // what set the taps last
     float bias[engine_cycle_list_limit] = {0};  // rpm offsets of successive firings, in turn
     int bias_count = 1;
     float scale[engine_cycle_list_limit] = {1}; // rpm factors of successive firings, in turn
@@ -63,6 +77,9 @@ struct engine_sound {
     uint32_t increment = 0;     // phase per sample
     uint32_t firings = 0;
     grain_player players[grain_player_count];
+    uint32_t heard = 0;         // the voice's play position at the last frame
+    float longest_frame = 0;    // samples played in a frame, the longest of late
+    int ahead = engine_ahead;   // samples to keep made ahead of playback
 };
 
 // The engine sound of every slot, and the output its voices play on.
@@ -83,6 +100,13 @@ struct sound_listener {
     double velocity[3] = {};  // ft/s
     double right[3] = {1, 0, 0}; // unit right axis of the camera
 };
+
+// Rate, volume and pan of a positioned voice from the listener: distance
+// attenuation, Doppler factor on rate (samples per second) and pan from the
+// listener's right axis; loudness is the volume before the attenuation.
+// Track scripts' sounds are steered the same way as the engines.
+void sound_voice_steer(voice* out, const double position[3], const double velocity[3], const sound_listener& l,
+                       double loudness, double rate);
 
 // Listening from the rider's head, moving with the bike.
 sound_listener engine_listener_at_rider(const bike& b);
@@ -112,8 +136,13 @@ void engine_sound_mix(engine_sounds& s, const engine_sound_frame& f);
 
 // Synthesis of one record: n new samples from the reading.
 void engine_sound_synthesise(engine_sound& e, const engine_reading& r, int n);
-// The samples to make now, from the voice's play position.
-int engine_sound_due(const engine_sound& e);
+// Once a frame, before the synthesis: the samples the voice played since the
+// last frame set how far ahead the synthesis runs.
+void engine_sound_pace(engine_sound& e);
+// The samples to make now, from the voice's play position: up to the lead
+// ahead of it. When the voice has passed the write position (a frame longer
+// than the lead), the synthesis skips to the play position.
+int engine_sound_due(engine_sound& e);
 
 // Pipe taps of the slot, as a description's "pipe" line sets them. A slot out
 // of range does nothing.

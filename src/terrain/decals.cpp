@@ -254,6 +254,27 @@ bool decal_remove(terrain& t, int index)
     return rebuild_map(t);
 }
 
+int decals_drop_treadmarks(terrain& t, int count)
+{
+    size_t kept = 0;
+    int dropped = 0;
+    for (size_t i = 0; i < t.decals.count; i++) {
+        if (!t.decals[i].name && (count < 0 || dropped < count)) {
+            ground_mark_decal(t, int(i));
+            dropped++;
+            continue;
+        }
+        t.decals[kept++] = t.decals[i];
+    }
+    if (dropped == 0)
+        return 0;
+    t.decals.count = kept;
+    t.pyramid.pending_decals = -1;
+    if (!rebuild_map(t))
+        log_printf("Out of memory for the decal map\n");
+    return dropped;
+}
+
 void decals_toggle(terrain& t)
 {
     decal_map& m = t.decal_regions;

@@ -59,6 +59,10 @@ void decals_free(terrain& t);
 [[nodiscard]] bool decal_append(terrain& t, const decal& d);
 [[nodiscard]] bool decal_replace(terrain& t, int index, const decal& d);
 [[nodiscard]] bool decal_remove(terrain& t, int index);
+// Removes the oldest `count` treadmarks (all of them when count < 0) in one
+// pass: the map is made once anew and the ground under them redrawn. Returns
+// how many went.
+int decals_drop_treadmarks(terrain& t, int count);
 // `toggledecals`: hides or shows every decal and redraws the whole ground.
 void decals_toggle(terrain& t);
 

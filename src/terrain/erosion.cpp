@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr int defer_tics = 256;          // events near the rider wait at most this long
-constexpr float rider_clearance2 = 100;  // squared feet around the rider that do not change
-constexpr int budget_calm = 8192;        // queued events beyond which the frame's budget grows fast
 constexpr float least_push2 = 1.0f / 1024;
 constexpr int erosion_receive_limit = 1 + (1023 - int(erosion_message_head)) / int(erosion_step_size);
 constexpr float step_limit = 1023;       // feet a message step may span: the range code ends at 1024
@@ -92,14 +89,23 @@ void idle(erosion& e, const terrain& t, wheel_eroder& w, int32_t race_tic)
 bool erosion_create(erosion& e)
 {
     e.ring = static_cast<erode_event*>(alloc(sizeof(erode_event) * erode_queue_size));
+    e.arrival = static_cast<int32_t*>(alloc(sizeof(int32_t) * erode_queue_size));
+    e.keep = static_cast<uint8_t*>(alloc(erode_examine_limit));
     erosion_reset(e);
-    return e.ring != nullptr;
+    if (e.ring && e.arrival && e.keep)
+        return true;
+    erosion_destroy(e);
+    return false;
 }
 
 void erosion_destroy(erosion& e)
 {
     free_tracked(e.ring);
+    free_tracked(e.arrival);
+    free_tracked(e.keep);
     e.ring = nullptr;
+    e.arrival = nullptr;
+    e.keep = nullptr;
     erosion_reset(e);
 }
 
@@ -109,6 +115,8 @@ void erosion_reset(erosion& e)
     e.count = 0;
     e.has_deadline = false;
     e.deadline = 0;
+    e.clock = 0;
+    memset(e.held, 0, sizeof e.held);
 }
 
 void erosion_set(erosion& e, int setting)
@@ -218,140 +226,10 @@ void erosion_receive(erosion& e, const terrain& t, const uint8_t* data, size_t l
             e.full_shown = true;
             continue;
         }
-        e.ring[(e.head + e.count) % erode_queue_size] = events[i];
+        int at = (e.head + e.count) % erode_queue_size;
+        e.ring[at] = events[i];
+        e.arrival[at] = e.clock;
         e.count++;
     }
 }
 
-float terrain_dig(terrain& t, float x, float z, float radius, float amount)
-{
-    float r = radius * t.inv_spacing;
-    if (!(r > 0))
-        return 0;
-    int n = int(ceilf(r));
-    float u = x * t.inv_spacing, v = z * t.inv_spacing;
-    int c0 = int(floorf(u)), r0 = int(floorf(v));
-    float sum = 0;
-    float low = t.min_height, high = t.max_height;
-    int side = t.samples_per_side;
-    for (int row = r0 - n + 1; row <= r0 + n; row++)
-        for (int col = c0 - n + 1; col <= c0 + n; col++) {
-            float du = float(col) - u, dv = float(row) - v;
-            float d = sqrtf(du * du + dv * dv);
-            if (d > r)
-                continue;
-            float w = d / r;
-            float change = amount * (1 - 3 * w * w + 2 * w * w * w);
-            sum += change;
-            if (col < 0 || row < 0 || col >= side || row >= side)
-                continue;
-            float& h = t.heights[size_t(row) * size_t(side) + size_t(col)];
-            h += change;
-            low = fminf(low, h);
-            high = fmaxf(high, h);
-        }
-    t.min_height = low;
-    t.max_height = high;
-    terrain_mark_changed(t, c0 - n + 1, r0 - n + 1, c0 + n, r0 + n);
-    t.change_count++;
-    return sum;
-}
-
-void terrain_deposit(terrain& t, float x, float z, float radius, float total)
-{
-    float r = radius * t.inv_spacing;
-    if (!(r > 0))
-        return;
-    int n = int(ceilf(r));
-    float u = x * t.inv_spacing, v = z * t.inv_spacing;
-    int c0 = int(floorf(u)), r0 = int(floorf(v));
-    float weights = 0;
-    for (int row = r0 - n + 1; row <= r0 + n; row++)
-        for (int col = c0 - n + 1; col <= c0 + n; col++) {
-            float du = float(col) - u, dv = float(row) - v;
-            float d = sqrtf(du * du + dv * dv);
-            if (d <= r) {
-                float w = d / r;
-                weights += 1 - 3 * w * w + 2 * w * w * w;
-            }
-        }
-    float amount = total / fmaxf(weights, 1);
-    (void)terrain_dig(t, x, z, radius, amount);
-}
-
-void erosion_apply_event(const erosion& e, terrain& t, const erode_event& ev)
-{
-    const erode_record& er = t.surfaces[terrain_surface_at(t, ev.x, ev.z)].erode;
-    float here = terrain_height(t, ev.x, ev.z);
-    float a = sqrtf(ev.push_x * ev.push_x + ev.push_z * ev.push_z);
-    float displacement = clamp01((a - 0.125f) * 1.1428572f) * er.displacement;
-    // A push that decodes to nothing moves nothing sideways.
-    float target_x = ev.x, target_z = ev.z;
-    if (a > 0) {
-        target_x -= ev.push_x / a * displacement;
-        target_z -= ev.push_z / a * displacement;
-    }
-    float there = terrain_height(t, target_x, target_z);
-    if (there - here > er.max_slope * displacement || there - here < er.min_slope * displacement)
-        return;
-    float k = float(e.setting) / 1024 / 2048; // the strength s = setting / 1024, over 2048
-    if (there < here && displacement > 0)
-        k += k * (here - there) * er.downhill_scale / displacement;
-
-    // How far the ground already lies below its loaded height decides the
-    // rate, through the surface's limits.
-    float below = terrain_loaded_height(t, ev.x, ev.z) - here;
-    int count = er.limit_count < 1 ? 1 : er.limit_count > 8 ? 8 : er.limit_count;
-    float place = 0;
-    if (count >= 2 && below >= er.limit_depth[0]) {
-        int i = 1;
-        while (i < count && !(er.limit_depth[i] > below))
-            i++;
-        place = i < count ? float(i - 1) + (below - er.limit_depth[i - 1]) / (er.limit_depth[i] - er.limit_depth[i - 1])
-                          : float(count - 1);
-    }
-    int o = int(floorf(place));
-    float f = place - float(o);
-    int lo = o < count - 1 ? o : count - 1, hi = o + 1 < count - 1 ? o + 1 : count - 1;
-    float second = er.limit_value2[lo] + f * (er.limit_value2[hi] - er.limit_value2[lo]);
-    float third = er.limit_value3[lo] + f * (er.limit_value3[hi] - er.limit_value3[lo]);
-    if (er.limit_count < 1)
-        second = third = 1;
-    float outer = second * er.depth * k, inner = third * er.inner_depth * k;
-
-    float r1 = terrain_dig(t, ev.x, ev.z, er.radius, -float(ev.count) * outer);
-    float r2 = terrain_dig(t, ev.x, ev.z, er.inner_radius, -inner);
-    terrain_deposit(t, target_x, target_z, er.radius, -(r1 + r2));
-}
-
-int erosion_apply(erosion& e, terrain& t, const float* rider, int32_t race_tic)
-{
-    if (e.setting <= 0 || !e.ring || !t.heights || !t.surfaces)
-        return 0;
-    if ((e.has_deadline && race_tic > e.deadline) || e.count > budget_calm) {
-        e.has_deadline = false;
-        rider = nullptr;
-    }
-    int excess = e.count > budget_calm ? e.count - budget_calm : 0;
-    int budget = e.count / 512 + excess / 64 + 4;
-    int applied = 0;
-    while (budget-- > 0 && e.count > 0) {
-        const erode_event& ev = e.ring[e.head];
-        if (rider) {
-            float dx = ev.x - rider[0], dz = ev.z - rider[2];
-            if (dx * dx + dz * dz < rider_clearance2) {
-                int32_t until = race_tic + defer_tics;
-                e.deadline = e.has_deadline && e.deadline < until ? e.deadline : until;
-                e.has_deadline = true;
-                break;
-            }
-        }
-        erode_event taken = ev;
-        e.head = (e.head + 1) % erode_queue_size;
-        e.count--;
-        erosion_apply_event(e, t, taken);
-        e.has_deadline = false;
-        applied++;
-    }
-    return applied;
-}

@@ -31,6 +31,24 @@ constexpr size_t erosion_message_head = 17; // bytes: kind, range, first event
 constexpr size_t erosion_step_size = 4;     // bytes of every later event
 constexpr size_t erosion_message_limit = erosion_message_head + erosion_step_size * (eroder_event_limit - 1);
 constexpr uint8_t erosion_message_kind = 1;
+// Ground the ruts may not pass: no sample rises more than this above its
+// loaded height (it sinks at most the deepest limit of its surface).
+constexpr float erode_heap_limit = 2;
+// Feet that one event may move any sample: full strength churns the ground
+// a little at a time instead of punching pits and spikes into it.
+constexpr float erode_event_change_limit = 1.0f / 16;
+// Race tics an event may wait in the queue before a frame must apply it:
+// with a frame's own length on top, ruts show within half a second of the
+// message at any frame rate above 10 a second.
+constexpr int32_t erode_lag_tics = 32;
+// Grid samples the application may visit in one frame (at least one event
+// is applied): a flooded queue or wide kernels cannot stall the frame.
+constexpr int erode_frame_samples = 1 << 18;
+// Queued events one frame examines at most, those held back included.
+constexpr int erode_examine_limit = 16384;
+// The ground is covered by this many cells a side to find the events that
+// reach ground an event held back will change.
+constexpr int erode_hold_cells = 128;
 
 // What production reads of a wheel this tic: its contact record and body.
 struct wheel_sample {
@@ -75,6 +93,12 @@ struct erosion {
     bool full_shown = false;     // "Erode queue full!" once
     bool has_deadline = false;
     int32_t deadline = 0;        // race tic after which events near the rider are applied anyway
+    int32_t* arrival = nullptr;  // per ring entry: the race tic of the frame before it was queued
+    int32_t clock = 0;           // race tic of the last application
+    uint8_t* keep = nullptr;     // erode_examine_limit flags: the examined event stays queued
+    // Bit per cell of the ground that an event held back this frame reaches:
+    // a later event reaching it waits too, so every sample sees its events in order.
+    uint64_t held[erode_hold_cells * erode_hold_cells / 64] = {};
     // A message the local eroders made: online it goes to the server (which
     // relays it back); null, it is received at once.
     void (*send)(void* user, const uint8_t* data, size_t length) = nullptr;
@@ -101,11 +125,21 @@ void erosion_flush(erosion& e, const terrain& t, wheel_eroder& w, int32_t race_t
 
 // Decodes one message into the queue; short or foreign messages are ignored.
 void erosion_receive(erosion& e, const terrain& t, const uint8_t* data, size_t length);
-// Once a frame: a budget of queued events applied, none within 10 ft of the
-// rider (if given) for up to 256 tics. Returns the events applied.
+// Once a frame: a budget of queued events applied, in order for every
+// sample. The budget grows with the queue and with the tics since the last
+// frame, and every event queued erode_lag_tics ago goes now; the frame stops
+// after erode_frame_samples grid samples. Events within 10 ft of the rider
+// (if given), and those reaching ground one of them changes, wait for up to
+// 256 tics while the rest go on. Returns the events applied.
 int erosion_apply(erosion& e, terrain& t, const float* rider, int32_t race_tic);
-// One event on the ground, as the application step does it.
-void erosion_apply_event(const erosion& e, terrain& t, const erode_event& ev);
+// One event on the ground, as the application step does it. Returns the
+// grid samples visited.
+int erosion_apply_event(const erosion& e, terrain& t, const erode_event& ev);
+// The deepest a rut of the surface may sink below the loaded ground: the
+// depth of its last limit when that limit stops the digging, else at least
+// erode_rut_fallback.
+float erode_rut_limit(const erode_record& r);
+constexpr float erode_rut_fallback = 2;
 
 // --- messages ---
 // The wire form of events[0 .. n) with the range of their steps; n is 1 .. 64.
@@ -117,9 +151,13 @@ size_t erosion_encode(const terrain& t, const erode_event* events, int n, float 
 int erosion_decode(const terrain& t, const uint8_t* data, size_t length, erode_event* out, int limit);
 
 // --- the kernels ---
-// Adds amount x (1 - 3w^2 + 2w^3), w = distance / radius, to the samples
-// within radius of (x, z). Returns the sum of the changes, those of samples
-// outside the grid (which stay) included.
+// Adds amount x (1 - 3w^2 + 2w^3), w = distance / radius, to the samples of
+// the grid within radius of (x, z), each kept between its loaded height less
+// the rut limit of its surface and its loaded height plus erode_heap_limit
+// (a sample already past a bound is not moved further past it). Returns the
+// sum of the changes made; samples off the grid neither change nor count.
 float terrain_dig(terrain& t, float x, float z, float radius, float amount);
-// Spreads total over the samples within radius by the same weights.
-void terrain_deposit(terrain& t, float x, float z, float radius, float total);
+// Spreads total over the samples of the grid within radius by the same
+// weights, within the same bounds. Returns what was put down: all of total
+// unless no sample lies within radius or the bounds stopped it.
+float terrain_deposit(terrain& t, float x, float z, float radius, float total);

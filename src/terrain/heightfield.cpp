@@ -166,6 +166,20 @@ void terrain_keep_loaded(terrain& t)
 {
     size_t n = size_t(t.samples_per_side) * size_t(t.samples_per_side);
     memcpy(t.loaded_heights, t.heights, n * sizeof(float));
+    t.loaded_min_height = t.min_height;
+    t.loaded_max_height = t.max_height;
+}
+
+void terrain_restore_loaded(terrain& t)
+{
+    if (!t.heights)
+        return;
+    size_t n = size_t(t.samples_per_side) * size_t(t.samples_per_side);
+    memcpy(t.heights, t.loaded_heights, n * sizeof(float));
+    t.min_height = t.loaded_min_height;
+    t.max_height = t.loaded_max_height;
+    terrain_mark_changed(t, 0, 0, t.samples_per_side - 1, t.samples_per_side - 1);
+    t.change_count++;
 }
 
 int terrain_resync_blocks_per_side(const terrain& t) { return blocks_per_side(t); }

@@ -373,9 +373,14 @@ void keyword_line(tileinfo_reader& r, const char* keyword, const char* argument)
         for (const erode_key& k : erode_keys)
             if (strcmp(keyword, k.keyword) == 0) {
                 float v;
-                if (sscanf(argument, "%f", &v) == 1)
+                if (sscanf(argument, "%f", &v) == 1) {
+                    bool radius = k.value == &erode_record::radius || k.value == &erode_record::inner_radius;
+                    if (radius && !(v <= erode_radius_limit)) {
+                        message_show("tileinfo warning: %s capped at %g\n", keyword, double(erode_radius_limit));
+                        v = erode_radius_limit;
+                    }
                     s.erode.*k.value = v;
-                else
+                } else
                     message_show("tileinfo warning: bad %s\n", keyword);
                 return;
             }

@@ -10,6 +10,9 @@ constexpr int surface_points = 8;        // friction and rolling-resistance poin
 constexpr int roost_type_limit = 4;
 constexpr int treadmark_type_limit = 8;
 constexpr int erode_limit_count = 8;
+// Feet: erode_radius and erode_inner_radius are capped here as they are read,
+// so that one event's kernels stay within a few thousand samples.
+constexpr float erode_radius_limit = 16;
 constexpr int surface_name_size = 48;    // 47 characters and the zero
 constexpr int surface_path_size = 128;   // texture content paths
 constexpr float empty_friction_speed = 1048576; // 2^20: an unused friction point

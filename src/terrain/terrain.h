@@ -23,6 +23,7 @@ struct terrain {
     float inv_spacing = 0;
     float double_spacing = 0;
     float min_height = 0, max_height = 0; // the header's range; the export rewrites it
+    float loaded_min_height = 0, loaded_max_height = 0; // the range as loaded
     uint8_t* shadows = nullptr;      // per sample, 0 fully lit .. 255 fully shadowed
     uint32_t* resync_blocks = nullptr; // one bit per 128 x 128 block of the GPU heights
     int resync_block_count = 0;      // blocks per side, squared
@@ -39,7 +40,8 @@ struct terrain {
     uint32_t change_count = 0;       // grows whenever heights change (erosion, the editor)
 
     table<decal> decals;             // in drawing order
-    int treadmarks_laid = 0;         // since the ground was loaded
+    int treadmarks_laid = 0;         // since the ground was loaded or the marks cleared
+    int treadmark_count = 0;         // treadmarks in decals now
     uint32_t treadmark_textures[3] = {}; // the treadmark atlas: colours, normals, specular; 0 none
     decal_map decal_regions;
 
@@ -71,6 +73,9 @@ void terrain_normal(const terrain& t, float x, float z, float out[3]);
 void terrain_set_samples(terrain& t, const uint16_t* samples, int width, int height);
 // Copies heights to loaded_heights, after loading.
 void terrain_keep_loaded(terrain& t);
+// The heights as loaded again, every rut gone; the GPU copy and the level of
+// detail follow.
+void terrain_restore_loaded(terrain& t);
 
 // Marks the 128-sample blocks touched by a change of samples [col0..col1] x [row0..row1].
 void terrain_mark_changed(terrain& t, int col0, int row0, int col1, int row1);

@@ -73,7 +73,7 @@ bool treadmarks_lay(terrain& t, treadmark_wheel& w, const wheel_sample& s, int k
         w.restart = false;
         return false;
     }
-    if (t.treadmarks_laid > limit || !t.surfaces)
+    if (!t.surfaces)
         return false;
     float dx = cx - w.last_x, dz = cz - w.last_z;
     float d = sqrtf(length2(dx, dz));
@@ -109,11 +109,19 @@ bool treadmarks_lay(terrain& t, treadmark_wheel& w, const wheel_sample& s, int k
         }
         float corners[4][2] = {{r[0], r[1]}, {r[2], r[1]}, {r[2], r[3]}, {r[0], r[3]}};
         memcpy(mark.corners, corners, sizeof corners);
+        // The oldest marks make room in one go: removing one at a time would
+        // move the whole list for every new mark.
+        if (t.treadmark_count > limit) {
+            int room = limit / 8 > 1 ? limit / 8 : 1;
+            int dropped = decals_drop_treadmarks(t, room);
+            t.treadmark_count = dropped < room ? 0 : t.treadmark_count - dropped; // fewer: none was left
+        }
         if (!decal_append(t, mark))
             return false;
         w.last_x += ux * type.spacing;
         w.last_z += uz * type.spacing;
         t.treadmarks_laid++;
+        t.treadmark_count++;
         return true;
     }
     if (d > widest) {
@@ -121,6 +129,13 @@ bool treadmarks_lay(terrain& t, treadmark_wheel& w, const wheel_sample& s, int k
         w.last_z = cz;
     }
     return false;
+}
+
+void treadmarks_clear(terrain& t)
+{
+    (void)decals_drop_treadmarks(t, -1);
+    t.treadmarks_laid = 0;
+    t.treadmark_count = 0;
 }
 
 bool treadmark_atlas_build(terrain& t, int verbosity)

@@ -16,9 +16,12 @@ struct treadmark_wheel {
     bool restart = true;          // off the ground: the next contact starts anew
 };
 
-// One tic of one wheel (key 1 front, 0 rear). Marks stop once more than
-// `limit` have been laid since the ground was loaded. True when a mark was laid.
+// One tic of one wheel (key 1 front, 0 rear). Once more than `limit` marks
+// lie on the ground, the oldest eighth of them goes to make room. True when
+// a mark was laid.
 bool treadmarks_lay(terrain& t, treadmark_wheel& w, const wheel_sample& s, int key, int limit);
+// Every treadmark gone and the count from nothing (a race restarted).
+void treadmarks_clear(terrain& t);
 
 // After the surfaces are read: the pictures of every defined treadmark type
 // (each name once), their normal and shine maps ("_tnorm.png" / ".ppm",

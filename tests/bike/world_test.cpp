@@ -4,6 +4,7 @@
 
 #include "bike/bike_internal.h"
 #include "bike/bike_state.h"
+#include "bike/ground_effects.h"
 #include "bike_fixture.h"
 
 namespace {
@@ -64,6 +65,34 @@ TEST_F(bike_world, a_dropped_bike_comes_to_rest_on_flat_ground)
     EXPECT_GT(worst_tyre, -b->wheels[0].tube_radius);
     EXPECT_LT(fastest_body(*b), 0.05);
     EXPECT_TRUE(b->wheels[0].depth > 0 || b->wheels[1].depth > 0);
+}
+
+TEST_F(bike_world, a_wheel_in_the_air_reads_no_force_so_the_landing_pushes_with_its_own)
+{
+    bike* b = yz250f();
+    ASSERT_TRUE(bike_place_at_gate(*b, 128, 128, 0, rider_role::local));
+    run(2);
+    wheel_sample rest = bike_wheel_sample(*b, 1);
+    ASSERT_TRUE(rest.touching);
+    ASSERT_GT(std::fabs(rest.force[1]), 10) << "the rear wheel carries the bike";
+    bike_translate(*b, 0, 3, 0);
+    int in_air = 0;
+    bool landed = false;
+    for (int i = 0; i < 2 * tic_rate && !landed; i++) {
+        bikes_tic(*w);
+        wheel_sample s = bike_wheel_sample(*b, 1);
+        landed = s.touching;
+        if (landed) {
+            EXPECT_NE(s.force[1], rest.force[1]) << "measured in the landing's step";
+        } else {
+            in_air++;
+            EXPECT_EQ(s.force[0], 0);
+            EXPECT_EQ(s.force[1], 0) << "no joint, no force: not the take-off's";
+            EXPECT_EQ(s.force[2], 0);
+        }
+    }
+    EXPECT_GT(in_air, 10);
+    EXPECT_TRUE(landed);
 }
 
 TEST_F(bike_world, a_bike_on_a_twenty_degree_slope_goes_downhill_not_through)

@@ -202,7 +202,25 @@ TEST_F(kessrun_run, a_demo_named_on_the_command_line_plays_on_its_track)
     ASSERT_EQ(r.exit_code, 0) << r.err;
     log = log_text();
     EXPECT_NE(log.find("Can't play the demo '" + home / "notes.txt" + "'"), std::string::npos) << log;
+    EXPECT_NE(r.err.find("Can't play the demo '" + home / "notes.txt" + "': the header line at byte 0 is not a demo's"),
+              std::string::npos)
+        << r.err;
     EXPECT_NE(log.find("] Loading bikes\n"), std::string::npos) << "the configured track instead";
+}
+
+TEST_F(kessrun_run, a_home_folder_that_cannot_be_written_is_reported_once)
+{
+    // A home below a plain file can never be made, whoever runs the test.
+    write_file_text(home / "plain", "a file\n");
+    std::vector<std::string> e = env();
+    e[0] = "XDG_DATA_HOME=" + home / "plain/xdg";
+    process_result r = run_process({game_program("kessrun"), "--nosound", "--no-menu", "--quit-after", "0.5",
+                                    "--track", "tracks/practice"},
+                                   e);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    std::string line = "Can't write to the home folder " + home / "plain/xdg/Kessrun/" + ": settings will not be saved\n";
+    EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(line), r.err.rfind(line)) << "once";
 }
 
 // The sound: a device (SDL's disk driver writes what it plays to a file),
@@ -336,6 +354,19 @@ TEST_F(menu_run, quit_exits_0_and_the_configuration_keeps_a_changed_setting)
     ASSERT_TRUE(std::regex_search(log, frames, std::regex("Leaving main loop after (\\d+) frames")));
     EXPECT_LT(std::stoi(frames[1]), 100) << "Quit, not the time limit";
     EXPECT_NE(read_file_text(home / "Kessrun/config").find("\nvolume=9.000000\n"), std::string::npos);
+}
+
+TEST_F(menu_run, a_command_typed_into_the_console_runs_once)
+{
+    process_result r = run_keys("1.0 T\n1.1 type /togglefps\n1.2 Enter\n",
+                                {"--track", "tracks/practice", "--no-menu", "--quit-after", "2.5"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::string log = log_text();
+    size_t at = log.find("FPS display ON");
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find("FPS display ON", at + 1), std::string::npos) << log;
+    EXPECT_EQ(log.find("FPS display OFF"), std::string::npos) << log;
+    EXPECT_NE(read_file_text(home / "Kessrun/config").find("\ndraw_fps=1\n"), std::string::npos);
 }
 
 TEST_F(menu_run, a_keys_file_that_cannot_be_used_stops_the_start)

@@ -338,6 +338,8 @@ TEST(key_script, lines_are_read_or_refused_with_their_reason)
         {"-1 Down\n", false, "Bad line 1", 0},
         {"1\n", false, "Bad line 1", 0},
         {"1 Down\n2 Hyperspace\n", false, "Unknown key 'Hyperspace' on line 2", 0},
+        {"1 type /mapscale 2\r\n", true, "", 11}, // a character each, blanks kept
+        {"1 type caf\xe9\n", false, "Bad line 1", 0},
     };
     for (const row& r : rows) {
         std::string file = folder / "keys.txt";
@@ -382,6 +384,33 @@ TEST(key_script, a_key_is_pressed_when_its_time_comes_and_released_a_frame_later
                            (e.code < 256 ? "'" + std::string(1, char(e.code)) + "'" : key_name(h, e.code)));
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"2 +Down", "2 +X", "2 +'x'", "3 -Down", "3 -X", "4 +Enter"}));
+    key_script_free(s);
+    h.ops->window_close(h);
+}
+
+TEST(key_script, typed_text_comes_a_character_a_frame_and_holds_up_what_follows)
+{
+    temp_folder folder;
+    std::string file = folder / "keys.txt";
+    std::ofstream(file) << "0.1 type Hi\n0.1 Enter\n";
+    host h;
+    null_host n;
+    null_host_init(h, n);
+    window_request r;
+    ASSERT_TRUE(h.ops->window_open(h, r));
+    key_script s;
+    char error[512];
+    ASSERT_TRUE(key_script_read(s, file.c_str(), error, sizeof error)) << error;
+    key_script_resolve(s, h);
+    std::vector<std::string> seen;
+    for (int frame = 1; frame <= 5; frame++) {
+        key_script_frame(s, h, frame * 0.1, n.now_us);
+        input_event e;
+        while (host_event_next(h, e))
+            seen.push_back(std::to_string(frame) + (e.pressed ? " +" : " -") +
+                           (e.code < 256 ? "'" + std::string(1, char(e.code)) + "'" : key_name(h, e.code)));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"1 +'H'", "2 +'i'", "3 +Enter", "4 -Enter"}));
     key_script_free(s);
     h.ops->window_close(h);
 }

@@ -184,6 +184,62 @@ TEST(mixer, the_mixahead_queues_one_to_thirty_two_fragments)
         EXPECT_EQ(mixer_mixahead_fragments(r[0]), r[1]) << r[0];
 }
 
+// However much the option asks to queue, the device's buffer (a power of
+// two) never holds more than the queue limit, and holds at least half a
+// fragment, so that SDL does not call back for crumbs.
+TEST(mixer, the_device_buffer_is_sized_by_the_fragment_within_the_queue_limit)
+{
+    for (int rate : {8000, 22050, 44100, 48000, 96000})
+        for (int mixahead : {0, 10, 125, 200, 1000}) {
+            int fragment = rate / mixer_fragments_per_second;
+            int fragments = mixer_device_fragments(mixahead);
+            int buffer = mixer_device_buffer(fragment, fragments);
+            EXPECT_EQ(buffer & (buffer - 1), 0) << buffer;
+            EXPECT_LE(buffer * 1000.0 / rate, audio_device_queue_limit_ms) << rate << " " << mixahead;
+            EXPECT_GE(2 * buffer, fragment) << rate << " " << mixahead;
+            EXPECT_LE(fragments, mixer_mixahead_fragments(mixahead));
+        }
+    EXPECT_EQ(mixer_device_fragments(10), 1);
+    EXPECT_EQ(mixer_device_fragments(1000), 3);
+}
+
+// Twenty voices at full volume sum far past the output's range: the limiter
+// turns them down so that nothing clips and the gain moves without a jump;
+// once nineteen stop, the last one comes back to its own level, which the
+// limiter never touches (one voice at full gain fits).
+TEST_F(readback_test, the_limiter_turns_a_crowd_down_and_gives_one_voice_back_its_level)
+{
+    std::vector<std::vector<uint8_t>> waves;
+    std::vector<voice*> voices;
+    for (int k = 0; k < 20; k++) {
+        waves.push_back(sine(400 * (k + 2), 80 + 8 * k, 127));
+        voice* v = voice_create(out, int(waves.back().size()), waves.back().data(), 0);
+        voice_set_loop(v, true);
+        voice_start(v);
+        voices.push_back(v);
+    }
+    std::vector<int> crowd = render(40);
+    int loudest = 0;
+    for (int s : crowd)
+        loudest = std::max(loudest, std::abs(s));
+    EXPECT_LE(loudest, int(mixer_limiter_peak));
+    EXPECT_GT(loudest, 100); // turned down to the peak, not far below it
+    EXPECT_LT(out->mix.limiter_gain, 0.5f);
+    // Each sine moves at most 10 a sample; 20 of them at the gain the
+    // limiter settles on move less. A gain that jumped would show.
+    EXPECT_LE(largest_step(std::vector<int>(crowd.begin() + fragment, crowd.end())), 40);
+    for (int k = 1; k < 20; k++)
+        voice_free(voices[size_t(k)]);
+    render(int(mixer_limiter_release * rate / fragment) + 2);
+    EXPECT_FLOAT_EQ(out->mix.limiter_gain, 1);
+    std::vector<int> alone = render(4);
+    int own = 0;
+    for (int s : alone)
+        own = std::max(own, std::abs(s));
+    EXPECT_EQ(own, std::abs(int(mixer_gain_entry(31, 1)))); // 124: the sine's trough at full gain
+    voice_free(voices[0]);
+}
+
 TEST_F(readback_test, voices_resample_to_the_output_rate_and_share_blocks)
 {
     std::vector<uint8_t> wave = sine(441, 441, 100);

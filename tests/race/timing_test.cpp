@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "bike/bike.h"
+#include "bike/catalogue.h"
+#include "bike/world.h"
 #include "race/results.h"
 #include "race/timing.h"
 
@@ -217,6 +220,16 @@ TEST_F(race_fixture, only_finished_riders_are_written_to_the_results)
               " No. |         Bike | Laps | Total Time | BLap |  Best Time\n"
               "     |              |    0 |   0:12.812 |    0 |   0:00.000\n"
               "\n2\n   7.812   12.812\n");
+
+    // A bike name longer than the column widens it, heads and rows alike.
+    w->bikes[1].world = w.get();
+    w->bikes[1].m = &bike_catalogue()[bike_model_find_exact("yz250f_se(2006)")];
+    table<char> wide;
+    ASSERT_TRUE(results_text(*r, t, *w, "tracks/x", "\n", wide));
+    std::string widened(wide.items, wide.count);
+    table_free(wide);
+    EXPECT_NE(widened.find(" No. |            Bike | Laps |"), std::string::npos) << widened;
+    EXPECT_NE(widened.find("     | yz250f_se(2006) |    0 |   0:12.812 |"), std::string::npos) << widened;
 }
 
 TEST(race_text, formats_starts_and_the_drop)

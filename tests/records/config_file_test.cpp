@@ -175,12 +175,15 @@ TEST(kstool_bike, models_fallbacks_and_the_list)
         }
     }
 
-    process_result old = run_process({game_program("kstool"), "bike", "kx125(1999)"});
-    EXPECT_EQ(old.out.rfind("model cr125\n", 0), 0u);
-    EXPECT_EQ(old.err, "kstool bike: bike info for 'kx125(1999)' not found using 'cr125' instead\n");
-    process_result foo = run_process({game_program("kstool"), "bike", "foo"});
-    EXPECT_EQ(foo.out.rfind("model kx250f(2007)\n", 0), 0u);
-    EXPECT_NE(foo.err.find("using 'kx250f(2007)' instead"), std::string::npos);
+    // The game falls back to another bike for a name the catalogue lacks;
+    // the tool, asked for that name, says there is none.
+    for (const char* missing : {"kx125(1999)", "foo"}) {
+        process_result r = run_process({game_program("kstool"), "bike", missing});
+        EXPECT_EQ(r.exit_code, 1) << missing;
+        EXPECT_EQ(r.out, "") << missing;
+        EXPECT_EQ(r.err, std::string("kstool bike: no bike '") + missing +
+                             "' in the catalogue (kstool bike --list shows them)\n");
+    }
 
     process_result list = run_process({game_program("kstool"), "bike", "--list"});
     EXPECT_EQ(list.out.rfind("450sxf(2018)\t450f\n", 0), 0u);

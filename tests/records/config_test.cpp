@@ -70,6 +70,7 @@ TEST(config, lines_as_read)
         {"throttle_key=(k)q", [](auto& c) { return strcmp(c.keys[0].key_name, "q") == 0 && !c.keys[0].axis_name; }},
         {"throttle_key=q", [](auto& c) { return strcmp(c.keys[0].key_name, "q") == 0; }},
         {"throttle_key=  \tq", [](auto& c) { return strcmp(c.keys[0].key_name, "q") == 0; }},
+        {"throttle_key=", [](auto& c) { return !c.keys[0].key_name && !c.keys[0].axis_name; }},
         {"xresolution=1\nxres=800\r\n", [](auto& c) { return c.xres == 800; }},
         {"slot17=Robot\nslot19=Robot",
          [](auto& c) { return c.slots[17].index == 2 && c.slots[19].index == 2 && c.slots[18].index == 2; }},
@@ -115,8 +116,9 @@ TEST(config, written_and_read_back_unchanged)
                   "video_mode=Windowed\nserver_name=race.example\nserver_name_hist02=old.example\n"
                   "ground_texture_levels=ExtraLow+Mid\nfov=95\nmap_scale=2.5\n"
                   "throttle_key=(0.062500,0.937500)XInputGamepad0 axis 5\nclutch_key=left shift\n"
-                  "rider_mass_distribution=0.41\nfirst_person_height=0.40625");
+                  "rider_mass_distribution=0.41\nfirst_person_height=0.40625\nrear_brake_key=");
     std::string first = config_text(c);
+    EXPECT_NE(first.find("\nrear_brake_key=\n"), std::string::npos) << "a cleared binding stays cleared";
     EXPECT_NE(first.find("throttle_key=(0.062500,0.937500)XInputGamepad0 axis 5\n"), std::string::npos);
     EXPECT_NE(first.find("clutch_key=(k)left shift\n"), std::string::npos);
     EXPECT_NE(first.find("\nbike=kx450f(2016)\nname=Jo Rider\nnumber=42\nrider_texture=default\n"), std::string::npos);

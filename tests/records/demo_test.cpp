@@ -239,10 +239,14 @@ TEST_F(demo_files, broken_headers_are_refused)
         {"a track line without its end", "KS06 0 0 0 0\ntracks/practice"},
         {"a rider record cut short", "KS06 1 0 0 0\ntracks/practice\nyz250f(2017)||||\n1\n"},
         {"a rider record without its empty line", "KS06 1 0 0 0\ntracks/practice\nyz250f(2017)||||\n1\nJoe\n"},
+        {"a track name of raw bytes", "KS06 0 0 0 0\ntracks/\x1b[2Jx\n"},
+        {"a track name out of the roots", "KS06 0 0 0 0\n../../etc\n"},
+        {"a time limit past any recording", "KS06 0 2000000000 0 0\ntracks/practice\n"},
     };
     for (const row& r : rows) {
         EXPECT_FALSE(open(put("demos/broken.ksdemo", r.bytes))) << r.what;
         EXPECT_FALSE(demo_playing(*p)) << r.what;
+        EXPECT_STRNE(p->damage, "") << r.what;
     }
     EXPECT_FALSE(open("@demos/missing.ksdemo"));
 }
@@ -304,6 +308,52 @@ TEST_F(demo_files, broken_records_are_skipped_or_end_the_demo)
     }
     EXPECT_EQ(seen.chat.size(), 1u);
     EXPECT_EQ(seen.chat[0], std::string(demo_payload_limit, 'x'));
+}
+
+TEST_F(demo_files, record_tics_outside_a_recording_s_window_end_the_demo_where_they_start)
+{
+    const int64_t header = int64_t(header6(2).size());
+    struct row {
+        const char* what;
+        void (*make)(record_writer& w);
+        std::vector<int32_t> slot10;
+        std::string damage; // "" for a sound demo
+    };
+    const row rows[] = {
+        {"sound", [](record_writer& w) { w.states(16, {{0, 16}}); w.states(32, {{0, 32}}); }, {16, 32}, ""},
+        {"a last tic near the end of int", [](record_writer& w) { w.states(16, {{0, 16}}); w.add(2, 0x7fffff00, "x"); },
+         {16}, "has tic 2147483392"},
+        {"a first tic far before the start", [](record_writer& w) { w.states(-1000000, {{0, 16}}); }, {}, "has tic -1000000"},
+        {"a jump of an hour", [](record_writer& w) { w.states(16, {{0, 16}}); w.states(16 + 3600 * 128, {{0, 32}}); },
+         {16}, "has tic 460816"},
+        {"a step back of minutes", [](record_writer& w) { w.states(20000, {{0, 20000}}); w.states(16, {{0, 16}}); },
+         {20000}, "has tic 16"},
+        {"a head cut short", [](record_writer& w) { w.states(16, {{0, 16}}); w.bytes += "abc"; }, {16},
+         "the record at byte " + std::to_string(header + demo_head_size + demo_entry_size) + " is cut short"},
+        {"a cut inside the first head", [](record_writer& w) { w.bytes += "abc"; }, {},
+         "the record at byte " + std::to_string(header) + " is cut short"},
+    };
+    for (const row& r : rows) {
+        record_writer w;
+        r.make(w);
+        history_clear_all(*h);
+        ASSERT_TRUE(open(put("demos/window.ksdemo", header6(2) + w.bytes))) << r.what;
+        play(0, 100);
+        EXPECT_EQ(tics(10), r.slot10) << r.what;
+        EXPECT_NE(std::string(p->damage).find(r.damage), std::string::npos) << r.what << ": " << p->damage;
+        if (r.damage.empty()) {
+            EXPECT_STREQ(p->damage, "") << r.what;
+        }
+
+        // The tools' walk over the records stops at the same byte.
+        ASSERT_TRUE(open(put("demos/window.ksdemo", header6(2) + w.bytes))) << r.what;
+        demo_record_head head;
+        int got;
+        while ((got = demo_next_record(*p, head)) > 0) {
+        }
+        EXPECT_EQ(got, r.damage.empty() ? 0 : -1) << r.what;
+        EXPECT_NE(std::string(p->damage).find(r.damage), std::string::npos) << r.what << ": " << p->damage;
+    }
 }
 
 TEST_F(demo_files, rewinding_lands_on_the_last_record_64_tics_before_the_target)
@@ -481,8 +531,12 @@ TEST_F(recording, namedemo_names_the_recording_when_it_ends)
     EXPECT_STREQ(demo_set_name(r, "   "), "Demo name updated");
     EXPECT_STREQ(r.pending_name, "") << "no word: the recording keeps its name";
     EXPECT_STREQ(demo_set_name(r, "race2.ksdemo"), "Demo name updated");
+    for (const char* outside : {"../config", "a/b", "..\\config", "x..y"})
+        EXPECT_STREQ(demo_set_name(r, outside), "Bad demo name") << outside;
+    EXPECT_STREQ(r.pending_name, "race2.ksdemo") << "a refused name changes nothing";
     demo_end_recording(r, *h, *world, 1, 100);
     EXPECT_TRUE(std::filesystem::exists(home_file("demos/race2.ksdemo")));
+    EXPECT_FALSE(std::filesystem::exists(home_file("config")));
 
     char lap[demo_name_size];
     demo_recording_file(true, "tracks/practice", 0, lap, sizeof lap);

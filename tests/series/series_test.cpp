@@ -99,7 +99,7 @@ TEST_F(series_files, reads_a_series_and_its_standings)
     EXPECT_STREQ(s.standings, "@cup.series_standings");
 }
 
-TEST_F(series_files, broken_series_are_not_offered)
+TEST_F(series_files, broken_series_are_not_offered_and_say_why)
 {
     std::string good = series_text(2, {{"Moto", true}});
     std::string many = "\"Big\"\n160 Expert\n";
@@ -108,22 +108,31 @@ TEST_F(series_files, broken_series_are_not_offered)
     struct row {
         const char* what;
         std::string text;
+        const char* why; // what the reason says
     };
     const row rows[] = {
-        {"empty", ""},
-        {"no robot line", "\"Cup\"\n"},
-        {"160 robots", many + "\n0\n"},
-        {"a negative robot count", "\"Cup\"\n-1 Expert\n0\n"},
-        {"robot numbers missing", "\"Cup\"\n3 Expert\n20 21\n"},
-        {"more events than the file holds", good.substr(0, good.find("\n1\n")) + "\n2\n" + good.substr(good.find("\n1\n") + 3)},
-        {"an event count of two billion", "\"Cup\"\n0 Expert\n2000000000\n"},
-        {"points cut short", good.substr(0, good.size() - 40)},
-        {"a track that is not installed", "\"Cup\"\n0 Expert\n1\n\"Moto\" elsewhere/x 0 3\n" + points(10, 1) + zeros},
-        {"an unclosed quote", "\"Cup\n0 Expert\n0\n"},
-        {"a title past 1023 characters", "\"" + std::string(1100, 'a') + "\"\n0 Expert\n0\n"},
+        {"empty", "", "title"},
+        {"no robot line", "\"Cup\"\n", "robots' line"},
+        {"160 robots", many + "\n0\n", "160 robots"},
+        {"a negative robot count", "\"Cup\"\n-1 Expert\n0\n", "-1 robots"},
+        {"robot numbers missing", "\"Cup\"\n3 Expert\n20 21\n", "robot numbers"},
+        {"a robot number the catalogue lacks", "\"Cup\"\n2 Expert\n20 7\n0\n", "robot number 7 is not"},
+        {"a robot number past any int sum", "\"Cup\"\n1 Expert\n2147483647\n0\n", "robot number 2147483647"},
+        {"more events than the file holds", good.substr(0, good.find("\n1\n")) + "\n2\n" + good.substr(good.find("\n1\n") + 3),
+         "event 2 is cut short"},
+        {"an event count of two billion", "\"Cup\"\n0 Expert\n2000000000\n", "2000000000 events"},
+        {"points cut short", good.substr(0, good.size() - 40), "event 1 is cut short"},
+        {"a track that is not installed", "\"Cup\"\n0 Expert\n1\n\"Moto\" elsewhere/x 0 3\n" + points(10, 1) + zeros,
+         "'elsewhere/x', which is not installed"},
+        {"an unclosed quote", "\"Cup\n0 Expert\n0\n", "title"},
+        {"a title past 1023 characters", "\"" + std::string(1100, 'a') + "\"\n0 Expert\n0\n", "title"},
     };
-    for (const row& r : rows)
-        EXPECT_FALSE(load(r.text)) << r.what;
+    for (const row& r : rows) {
+        write_file_text(game / "cup.series", r.text);
+        char why[256] = "";
+        EXPECT_FALSE(series_load(s, "cup.series", any_track, nullptr, why, sizeof why)) << r.what;
+        EXPECT_NE(std::string(why).find(r.why), std::string::npos) << r.what << ": " << why;
+    }
     EXPECT_TRUE(load(good));
     EXPECT_TRUE(load("Cup 0 Novice 0")) << "single words for texts; no events";
 }
@@ -143,6 +152,11 @@ TEST_F(series_files, standings_lines_end_at_the_first_broken_one)
         {"a place of 0", "0 2 3 \n", 0},
         {"more lines than events", "1 2 3 \n1 2 3 \n1 2 3 \n1 2 3 \n", 3},
         {"words", "first\n", 0},
+        {"a short line does not borrow from the next", "2 1 3 \n1 2\n3 1 2\n", 1},
+        {"a line with a position too many", "1 2 3 \n1 2 3 1 \n", 1},
+        {"a last line without its end", "1 2 3 \n3 2 1 ", 2},
+        {"a line past any the program writes", "1 2 3 " + std::string(5000, ' ') + "\n", 0},
+        {"a line of \\r\\n", "1 2 3 \r\n3 2 1 \r\n", 2},
     };
     for (const row& r : rows) {
         ASSERT_TRUE(load(text, r.standings)) << r.what;

@@ -1,11 +1,16 @@
 // The engine's synthesis and voice control: firing rates, the pitch of a
-// throttle ramp through the readback output, distance, and the silent mix.
+// throttle ramp through the readback output, distance, and the silent mix;
+// the midpoint, a crowd at the gate, slow frames, the idle's pitch and the
+// rasp of the stock engines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bike/bike_fixture.h"
@@ -18,6 +23,57 @@
 namespace {
 
 constexpr int rate = 88320, fragment = 690;
+constexpr int16_t full_scale = 127 * 256; // the readback output's largest sample
+
+// Root mean square without the mean, in full-scale units (32768).
+double ac_rms(const int16_t* s, size_t n)
+{
+    double sum = 0, squares = 0;
+    for (size_t i = 0; i < n; i++) {
+        sum += s[i];
+        squares += double(s[i]) * s[i];
+    }
+    double mean = sum / double(n);
+    return std::sqrt(std::max(0.0, squares / double(n) - mean * mean)) / 32768;
+}
+
+// The share of a signal's energy between lo and hi Hz (of all above 20 Hz),
+// from a Hann-windowed transform of its first power-of-two samples.
+double band_share(const std::vector<int16_t>& x, size_t from, double lo, double hi)
+{
+    size_t n = 1;
+    while (2 * n <= x.size() - from)
+        n *= 2;
+    std::vector<std::complex<double>> a(n);
+    for (size_t i = 0; i < n; i++)
+        a[i] = x[from + i] * (0.5 - 0.5 * std::cos(2 * M_PI * double(i) / double(n)));
+    for (size_t i = 1, j = 0; i < n; i++) {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+            std::swap(a[i], a[j]);
+    }
+    for (size_t length = 2; length <= n; length <<= 1) {
+        std::complex<double> turn = std::polar(1.0, -2 * M_PI / double(length));
+        for (size_t i = 0; i < n; i += length) {
+            std::complex<double> w = 1;
+            for (size_t k = 0; k < length / 2; k++, w *= turn) {
+                std::complex<double> u = a[i + k], v = a[i + k + length / 2] * w;
+                a[i + k] = u + v;
+                a[i + k + length / 2] = u - v;
+            }
+        }
+    }
+    double in_band = 0, all = 0;
+    for (size_t k = 1; k < n / 2; k++) {
+        double f = double(k) * rate / double(n), e = std::norm(a[k]);
+        all += f > 20 ? e : 0;
+        in_band += f >= lo && f < hi ? e : 0;
+    }
+    return all > 0 ? in_band / all : 0;
+}
 
 // The stock content's sounds, a readback output and a world for bikes.
 struct engine_test : bike_world {
@@ -39,6 +95,40 @@ struct engine_test : bike_world {
         engine_sound_free_banks();
         file_index_free();
         bike_world::TearDown();
+    }
+    // The stock description of an engine class in slot, heard at volume.
+    engine_sound& stock(int slot, const char* engine_class, int volume = voice_volume_full)
+    {
+        engine_sound_init(*sounds, slot, nullptr, nullptr);
+        engine_sound& e = sounds->slot[slot];
+        e.params = engine_sound_template(engine_class);
+        std::string name = std::string("@default") + engine_class + ".braap";
+        EXPECT_TRUE(braap_read(name.c_str(), e.params)) << name;
+        voice_set_volume(e.out, volume);
+        voice_set_rate(e.out, engine_sound_rate);
+        return e;
+    }
+    // Renders tics of the readback output; before every frame_tics-th tic
+    // (every frame) the engines of slots 0 .. engines - 1 are synthesised as
+    // the game does, each from reading(slot, seconds).
+    template <typename reading_of>
+    std::vector<int16_t> render(int engines, int tics, double frame_tics, reading_of reading)
+    {
+        std::vector<int16_t> heard;
+        double next_frame = 0;
+        for (int tic = 0; tic < tics; tic++) {
+            if (tic >= next_frame) {
+                next_frame += frame_tics;
+                for (int slot = 0; slot < engines; slot++) {
+                    engine_sound& e = sounds->slot[slot];
+                    engine_sound_pace(e);
+                    engine_sound_synthesise(e, reading(slot, tic / 128.0), engine_sound_due(e));
+                }
+            }
+            const int16_t* s = audio_render_fragment(out);
+            heard.insert(heard.end(), s, s + fragment);
+        }
+        return heard;
     }
     // Synthesis for a whole second in frame-sized blocks; the firings made.
     uint32_t second_at(engine_sound& e, float rpm, float torque = 0)
@@ -200,6 +290,136 @@ TEST_F(engine_test, the_description_is_found_from_the_graphics_down_to_the_class
     engine_sound_synthesise(e, {8000, 4}, 2000);
     for (int i = 0; i < engine_ring_size; i++)
         ASSERT_TRUE(std::isfinite(e.ring[i]));
+}
+
+// Silence is the mixer's midpoint, 128, and a level r the byte
+// 128 + round(r × 127): no voice adds a steady offset to the mix.
+TEST_F(engine_test, silence_is_the_midpoint_and_a_level_is_127_steps_a_unit)
+{
+    engine_sound_init(*sounds, 0, nullptr, nullptr);
+    engine_sound& e = sounds->slot[0];
+    ASSERT_NE(e.out, nullptr);
+    std::fill(std::begin(e.params.pipe_gain), std::end(e.params.pipe_gain), 0.0f);
+    struct row {
+        float level;
+        int byte;
+    };
+    const row rows[] = {{0, 128}, {0.5f, 192}, {-0.25f, 96}, {1, 255}, {-1, 1}, {3, 255}, {-3, 0}};
+    std::vector<std::vector<float>> grains; // the players may still hold the last one
+    std::vector<sound_cell> cells(std::size(rows));
+    std::vector<sound_table> tables(std::size(rows));
+    for (size_t k = 0; k < std::size(rows); k++) {
+        grains.emplace_back(4096, rows[k].level);
+        cells[k].samples = grains.back().data();
+        cells[k].count = 4096;
+        tables[k].rows = tables[k].columns = 1;
+        tables[k].cells = &cells[k];
+        e.params.table = &tables[k];
+        engine_sound_synthesise(e, {6000, 0}, 5000); // a firing points the players at the cell
+        uint32_t from = e.write;
+        engine_sound_synthesise(e, {6000, 0}, 1000);
+        for (uint32_t i = 0; i < 1000; i++)
+            ASSERT_EQ(e.out->block->samples[(from + i) % engine_ring_size], rows[k].byte) << rows[k].level;
+    }
+}
+
+// A race start: forty engines of every class revving at the gate, three feet
+// apart, the watched rider's in the middle in front, mixed through the
+// readback output. The limiter keeps the sum from clipping, and no steady
+// offset eats the headroom.
+TEST_F(engine_test, forty_engines_at_the_gate_neither_clip_nor_drift)
+{
+    const char* classes[] = {"250f", "450f", "125", "250", "50"};
+    const int engines = 40, watched = 19;
+    for (int slot = 0; slot < engines; slot++) {
+        double distance = 4 + 3 * std::abs(slot - watched);
+        double loudness = (slot == watched ? 1 : 0.8) / std::max(1.0, 1 + (distance - 1) / 48);
+        stock(slot, classes[slot % 5], int(loudness * voice_volume_full));
+    }
+    std::vector<int16_t> heard = render(engines, 3 * 128, 2, [](int slot, double t) {
+        // Each rider blips the throttle at a pace of its own.
+        double phase = std::sin(2 * M_PI * (t * (1.1 + 0.07 * slot) + 0.13 * slot));
+        return engine_reading{float(8000 + 3000 * phase), phase > 0 ? 20.0f : -4.0f};
+    });
+    size_t from = rate / 2, n = heard.size() - from, clipped = 0;
+    double sum = 0;
+    for (size_t i = from; i < heard.size(); i++) {
+        clipped += std::abs(heard[i]) >= full_scale;
+        sum += heard[i];
+    }
+    EXPECT_LE(double(clipped), 0.001 * double(n)) << clipped << " of " << n;
+    EXPECT_LT(std::fabs(sum / double(n)), 0.01 * 32768) << "steady offset " << sum / double(n);
+    EXPECT_GT(ac_rms(heard.data() + from, n), 0.1) << "a crowd is loud";
+}
+
+// One engine alone is as loud as it was before the limiter and the louder
+// recordings: the limiter leaves it untouched, and the new recordings keep
+// the old loudness.
+TEST_F(engine_test, one_engine_is_as_loud_as_before)
+{
+    struct row {
+        const char* engine_class;
+        float rpm;
+        double before; // rms heard in full-scale units, with the first stock recordings
+    };
+    const row rows[] = {{"250f", 9000, 0.242}, {"125", 9000, 0.343}};
+    for (const row& r : rows) {
+        engine_sound& e = stock(0, r.engine_class);
+        float torque = e.params.high_torque;
+        std::vector<int16_t> heard = render(1, 2 * 128, 2, [&](int, double) { return engine_reading{r.rpm, torque}; });
+        double level = ac_rms(heard.data() + rate / 2, heard.size() - rate / 2);
+        EXPECT_NEAR(20 * std::log10(level / r.before), 0, 1) << r.engine_class << " rms " << level;
+    }
+}
+
+// Frames of a fifth of a second (25 or 26 tics, the slowest the synthesis
+// keeps up with) through the readback output: the synthesis stays ahead of
+// playback, so no stale sample is heard. A stale stretch would show as a
+// jump far steeper than the signal's own steep moments.
+TEST_F(engine_test, frames_of_a_fifth_of_a_second_play_no_stale_samples)
+{
+    for (const char* engine_class : {"250f", "125"}) {
+        engine_sound& e = stock(0, engine_class);
+        float torque = e.params.high_torque;
+        std::vector<int16_t> heard = render(1, 5 * 128, 25.6, [&](int, double t) {
+            return engine_reading{float(5000 + 1500 * t), torque};
+        });
+        std::vector<int> slope;
+        for (size_t i = rate / 2 + 1; i < heard.size(); i++)
+            slope.push_back(std::abs(heard[i] - heard[i - 1]));
+        std::vector<int> sorted = slope;
+        std::nth_element(sorted.begin(), sorted.begin() + sorted.size() * 99 / 100, sorted.end());
+        int p99 = sorted[sorted.size() * 99 / 100];
+        int steepest = *std::max_element(slope.begin(), slope.end());
+        ASSERT_GT(p99, 0) << engine_class;
+        EXPECT_LE(steepest, 4 * p99) << engine_class << ": a click at sample "
+                                     << std::max_element(slope.begin(), slope.end()) - slope.begin();
+    }
+}
+
+// An idling four-stroke fires 12.5 times a second at 1,500 rpm: kstool
+// audio's analysis hears that pitch in every window of a quarter second.
+TEST_F(engine_test, an_idling_four_stroke_is_heard_at_its_firing_rate)
+{
+    engine_sound& e = stock(0, "250f");
+    float torque = e.params.low_torque;
+    std::vector<int16_t> heard = render(1, 3 * 128, 2, [&](int, double) { return engine_reading{1500, torque}; });
+    const size_t window = rate / 4;
+    for (size_t at = rate / 2; at + window <= heard.size(); at += window) {
+        audio_window w = audio_analyse(heard.data() + at, window, rate);
+        EXPECT_GT(w.rms, analysis_silence);
+        EXPECT_NEAR(w.f0, 12.5, 1.25) << "window at " << double(at) / rate << " s";
+    }
+}
+
+// The stock engines rasp: at full throttle a good share of a 250F's sound
+// lies between 1 and 4 kHz, where the first recordings had almost nothing.
+TEST_F(engine_test, a_stock_four_stroke_at_full_throttle_rasps)
+{
+    engine_sound& e = stock(0, "250f");
+    float torque = e.params.high_torque;
+    std::vector<int16_t> heard = render(1, 3 * 128, 2, [&](int, double) { return engine_reading{10000, torque}; });
+    EXPECT_GE(band_share(heard, rate / 2, 1000, 4000), 0.08);
 }
 
 } // namespace

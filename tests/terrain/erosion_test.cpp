@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -306,8 +307,13 @@ TEST_F(ground, the_queue_budgets_defers_near_the_rider_and_fills_once)
             erosion_receive(e, t, m, length);
         }
     };
-    push(100, 1024);
-    EXPECT_EQ(erosion_apply(e, t, nullptr, 0), 1024 / 512 + 4);
+    // A frame of one tic takes its share of the lag: a 32nd of the queue,
+    // more than the trickle of 512 / 512 + 4; once the events have waited
+    // 32 tics the frame takes every one of them.
+    push(100, 512);
+    EXPECT_EQ(erosion_apply(e, t, nullptr, 0), 16);
+    EXPECT_EQ(erosion_apply(e, t, nullptr, 1), 16);
+    EXPECT_EQ(erosion_apply(e, t, nullptr, erode_lag_tics), 512 - 16 - 16);
     erosion_reset(e);
     // Near the rider: waits for 256 tics, then goes anyway.
     push(100, 3);
@@ -325,6 +331,130 @@ TEST_F(ground, the_queue_budgets_defers_near_the_rider_and_fills_once)
     erosion_set(e, -7);
     EXPECT_EQ(e.setting, 0);
     messages().listener = nullptr;
+}
+
+// Events queued one by one as separate messages; `count` tells them apart.
+void queue_events(erosion& e, const terrain& t, std::initializer_list<erode_event> events)
+{
+    for (const erode_event& ev : events) {
+        uint8_t m[erosion_message_limit];
+        size_t length = erosion_encode(t, &ev, 1, 0, 0, 0, 0, m);
+        erosion_receive(e, t, m, length);
+    }
+}
+
+std::vector<int> queued_counts(const erosion& e)
+{
+    std::vector<int> out;
+    for (int i = 0; i < e.count; i++)
+        out.push_back(e.ring[(e.head + i) % erode_queue_size].count);
+    return out;
+}
+
+TEST_F(ground, events_held_near_the_rider_let_the_rest_go_in_order)
+{
+    const float rider[3] = {100, 0, 64};
+    // 1 and 3 lie under the rider, 4 reaches 3's ground, 2 and 5 are far off.
+    queue_events(e, t, {{100, 64, 0, 0.5f, 1}, {20, 64, 0, 0.5f, 2}, {104, 64, 0, 0.5f, 3}, {113, 64, 0, 0.5f, 4},
+                        {20, 20, 0, 0.5f, 5}});
+    EXPECT_EQ(erosion_apply(e, t, rider, 10), 2);
+    EXPECT_EQ(queued_counts(e), (std::vector<int>{1, 3, 4}));
+    EXPECT_GT(t.change_count, 0u);
+    // The rider rides off: what waited goes, and the deadline with it.
+    const float away[3] = {20, 0, 120};
+    EXPECT_EQ(erosion_apply(e, t, away, 11), 3);
+    EXPECT_FALSE(e.has_deadline);
+    // Held back from the first hold for at most 256 tics, whatever else goes meanwhile.
+    queue_events(e, t, {{100, 64, 0, 0.5f, 1}});
+    EXPECT_EQ(erosion_apply(e, t, rider, 20), 0);
+    queue_events(e, t, {{20, 64, 0, 0.5f, 2}});
+    EXPECT_EQ(erosion_apply(e, t, rider, 100), 1);
+    EXPECT_EQ(erosion_apply(e, t, rider, 276), 0);
+    EXPECT_EQ(erosion_apply(e, t, rider, 277), 1);
+}
+
+TEST_F(ground, a_frame_visits_a_bounded_number_of_samples)
+{
+    record().radius = record().inner_radius = erode_radius_limit;
+    std::vector<erode_event> many(4000, erode_event{64, 64, 0, 0.5f, 1});
+    for (const erode_event& ev : many)
+        queue_events(e, t, {ev});
+    int cost = erosion_apply_event(e, t, many[0]);
+    ASSERT_GT(cost, 0);
+    // Every event is overdue, yet the frame stops at its samples.
+    int applied = erosion_apply(e, t, nullptr, 10 * erode_lag_tics);
+    EXPECT_GE(applied, 1);
+    EXPECT_LE(applied, erode_frame_samples / cost + 1);
+}
+
+// Loam as the stock tracks have it: ruts stop 2 ft down.
+void loam(erode_record& r)
+{
+    r.depth = 2;
+    r.radius = 2.5f;
+    r.inner_depth = 0.5f;
+    r.inner_radius = 1.25f;
+    r.displacement = 3;
+    r.limit_count = 3;
+    const float limits[3][3] = {{0, 1, 1}, {1, 0.6f, 0.8f}, {2, 0, 0}};
+    for (int i = 0; i < 3; i++) {
+        r.limit_depth[i] = limits[i][0];
+        r.limit_value2[i] = limits[i][1];
+        r.limit_value3[i] = limits[i][2];
+    }
+}
+
+TEST_F(ground, full_strength_around_one_point_stays_within_the_bounds_and_keeps_its_material)
+{
+    loam(record());
+    e.setting = erode_setting_limit;
+    EXPECT_EQ(erode_rut_limit(record()), 2);
+    uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1 << 24);
+    };
+    size_t n = size_t(t.samples_per_side) * size_t(t.samples_per_side);
+    std::vector<float> before(n);
+    float biggest = 0;
+    for (int i = 0; i < 3000; i++) {
+        float angle = next() * 6.2831853f, spread = next() * 3;
+        erode_event ev = {64 + spread * std::cos(angle), 64 + spread * std::sin(angle), 2 * next() - 1,
+                          2 * next() - 1, 1 + int(next() * 16)};
+        before.assign(t.heights, t.heights + n);
+        erosion_apply_event(e, t, ev);
+        for (size_t k = 0; k < n; k++)
+            biggest = std::fmax(biggest, std::fabs(t.heights[k] - before[k]));
+    }
+    EXPECT_LE(biggest, erode_event_change_limit * 1.0001f);
+    float deepest = 0, highest = 0;
+    for (size_t k = 0; k < n; k++) {
+        deepest = std::fmin(deepest, t.heights[k] - t.loaded_heights[k]);
+        highest = std::fmax(highest, t.heights[k] - t.loaded_heights[k]);
+    }
+    EXPECT_NEAR(deepest, -2, 0.01) << "the ruts reach their limit and stop there";
+    EXPECT_GE(deepest, -2 - 1e-4);
+    EXPECT_LE(highest, erode_heap_limit + 1e-4);
+    double absolute;
+    double sum = sum_of_changes(&absolute);
+    EXPECT_LE(std::fabs(sum), 1e-3 * absolute);
+}
+
+TEST_F(ground, events_at_the_edge_keep_their_material)
+{
+    e.setting = 8 * 1024;
+    const erode_event rows[] = {
+        {0.3f, 64, 1, 0, 16},   // dug at the edge, heaped off the ground
+        {0.3f, 64, -1, 0, 16},  // dug at the edge, heaped on it
+        {127.9f, 0.2f, -0.7f, 0.7f, 16}, // a corner
+    };
+    for (const erode_event& ev : rows) {
+        erosion_apply_event(e, t, ev);
+        double absolute;
+        double sum = sum_of_changes(&absolute);
+        EXPECT_GT(absolute, 0) << ev.x << " " << ev.z;
+        EXPECT_LE(std::fabs(sum), 1e-3 * absolute) << ev.x << " " << ev.z;
+    }
 }
 
 } // namespace

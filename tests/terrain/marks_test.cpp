@@ -88,7 +88,7 @@ TEST_F(marks, thresholds_and_wheels_choose_the_type)
     }
 }
 
-TEST_F(marks, a_landing_starts_anew_and_bad_spacings_and_the_limit_lay_nothing)
+TEST_F(marks, a_landing_starts_anew_and_bad_spacings_lay_nothing)
 {
     type(0).spacing = 6;
     treadmark_wheel w;
@@ -105,12 +105,38 @@ TEST_F(marks, a_landing_starts_anew_and_bad_spacings_and_the_limit_lay_nothing)
     EXPECT_EQ(roll(still, 80, 100, 30, 0), 0);
     type(0).spacing = -6;
     EXPECT_EQ(roll(still, 80, 100, 30, 0), 0);
+}
 
+TEST_F(marks, past_the_limit_the_oldest_marks_make_room_and_a_clear_takes_them_all)
+{
+    decal painted = {};
+    painted.x = painted.z = 64;
+    painted.size = painted.aspect = 1;
+    painted.name = "painted.png"; // from the track's decals file: never a treadmark
+    ASSERT_TRUE(decal_append(t, painted));
     type(0).spacing = 1;
-    t.treadmarks_laid = 11;
-    treadmark_wheel limited;
-    (void)treadmarks_lay(t, limited, at(20, 20), 0, 10);
-    EXPECT_FALSE(treadmarks_lay(t, limited, at(20, 10), 0, 10));
+    treadmark_wheel w;
+    const int limit = 16;
+    int laid = 0;
+    for (int i = 0; i <= 100; i++)
+        laid += treadmarks_lay(t, w, at(20, 120 - float(i)), 0, limit);
+    EXPECT_EQ(laid, 100) << "marks keep coming";
+    EXPECT_EQ(t.treadmarks_laid, 100);
+    EXPECT_LE(t.treadmark_count, limit + 1);
+    ASSERT_EQ(t.decals.count, size_t(t.treadmark_count) + 1);
+    EXPECT_STREQ(t.decals[0].name, "painted.png");
+    // The newest stay, in the order they were laid.
+    for (size_t i = 2; i < t.decals.count; i++)
+        EXPECT_GT(t.decals[i - 1].z, t.decals[i].z);
+    EXPECT_FLOAT_EQ(t.decals[t.decals.count - 1].z, 120 - 100 + 0.5f);
+    for (const table<int>& region : t.decal_regions.regions)
+        for (int index : region)
+            EXPECT_LT(size_t(index), t.decals.count) << "the map lists only decals that are there";
+
+    treadmarks_clear(t);
+    EXPECT_EQ(t.decals.count, 1u);
+    EXPECT_EQ(t.treadmarks_laid, 0);
+    EXPECT_EQ(t.treadmark_count, 0);
 }
 
 struct roost_test : marks {

@@ -136,8 +136,23 @@ TEST_F(demo_tool, broken_demos_are_refused_in_one_line)
     write_file_text(home / "text", "not a demo\n");
     write_file_text(home / "v7", "KS07 0 0 0 0\ntracks/practice\n");
     expect_refused(kstool({"demo", "cut"}), "cut short", "a truncated demo");
-    expect_refused(kstool({"demo", "cut", "--play"}), "cut short", "a truncated demo played");
     expect_refused(kstool({"demo", "text"}), "not a demo", "a text file");
+
+    // Played, a cut demo rides up to the cut as the game plays it, and says where it ends.
+    process_result cut = kstool({"demo", "cut", "--play"});
+    EXPECT_EQ(cut.exit_code, 1);
+    EXPECT_FALSE(passages(cut.out).empty()) << cut.out;
+    EXPECT_EQ(std::count(cut.err.begin(), cut.err.end(), '\n'), 1) << cut.err;
+    EXPECT_NE(cut.err.find("cut short (played up to there)"), std::string::npos) << cut.err;
+
+    // A record tic no recording gives ends the demo at once, and the playback with it.
+    std::string far = "KS06 0 0 0 0\ntracks/practice\n";
+    far += std::string("\0\0\0\0\x00\xff\xff\x7f\x02", 9);
+    write_file_text(home / "far", far);
+    expect_refused(kstool({"demo", "far"}), "the record at byte 29 has tic 2147483392", "a tic far out");
+    expect_refused(kstool({"demo", "far", "--play"}), "has tic 2147483392", "a tic far out, played");
+    write_file_text(home / "raw", "KS06 0 0 0 0\ntracks/\x1b[31mpractice\n");
+    expect_refused(kstool({"demo", "raw"}), "the track name at byte 13 is not a track folder", "raw bytes");
     expect_refused(kstool({"demo", "v7"}), "not a demo", "version 7");
     expect_refused(kstool({"demo", "missing"}), "missing", "no file");
     expect_refused(kstool({"demo", "D", "--seek", "1,x", "--dump", "9"}), "--seek", "a bad seek list");

@@ -61,6 +61,10 @@ TEST_F(kstool_run, every_command_explains_itself)
     expect_refused(run({"ls", "a", "b"}), "too many arguments", "ls with two filters");
     expect_refused(run({"cat"}), "expects one NAME", "cat without a name");
     expect_refused(run({"image", "x", "--level"}), "expects NAME", "image option without its value");
+    expect_refused(run({"bike", "nosuchbike"}), "no bike 'nosuchbike' in the catalogue", "a bike the catalogue lacks");
+    process_result legacy = run({"bike", "yz250f"});
+    EXPECT_EQ(legacy.exit_code, 0) << legacy.err;
+    EXPECT_EQ(legacy.out.rfind("model yz250f(2008)\n", 0), 0u) << legacy.out;
 }
 
 TEST_F(kstool_run, ls_shows_every_copy_with_the_winner_first)

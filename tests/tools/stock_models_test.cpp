@@ -64,9 +64,9 @@ TEST_F(stock_models, every_model_loads_without_a_warning)
         count++;
     }
     // 4 classes x 6 parts, 2 wheels, rider body and head at 3 levels each,
-    // the first-person body, the rider's plate, the gate, 3 trees and the 4
-    // track objects (bale, tuff block, banner, wall).
-    EXPECT_EQ(count, 4 * 6 * 3 + 2 * 3 + 2 * 3 + 1 + 1 + 1 + 3 + 4);
+    // the first-person body, the rider's plate, the gate, 3 trees, the 4
+    // track objects (bale, tuff block, banner, wall) and the arena's flag marshal.
+    EXPECT_EQ(count, 4 * 6 * 3 + 2 * 3 + 2 * 3 + 1 + 1 + 1 + 3 + 4 + 1);
 }
 
 TEST_F(stock_models, each_part_covers_its_collision_spheres)

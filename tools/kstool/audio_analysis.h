@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr double analysis_f0_lowest = 40, analysis_f0_highest = 2000; // Hz
+// Hz: an idling four-stroke fires 12.5 times a second
+constexpr double analysis_f0_lowest = 10, analysis_f0_highest = 2000;
 constexpr double analysis_silence = 1e-3; // rms in full-scale units below which f0 is 0
 
 struct audio_window {
@@ -15,7 +16,8 @@ struct audio_window {
 };
 
 // Root mean square over 32768, and the strongest periodicity by normalised
-// autocorrelation between 40 and 2,000 Hz: of the peaks within a tenth of the
-// strongest, the shortest period, so that a period twice as long that fits
-// as well is not taken for the fundamental.
+// autocorrelation between 10 and 2,000 Hz (periods up to half the window):
+// of the peaks within a tenth of the strongest, the shortest period, so that
+// a period twice as long that fits as well is not taken for the fundamental.
+// f0 is 0 only in silence (or in a window too short to hold any period).
 audio_window audio_analyse(const int16_t* samples, size_t count, int rate);

@@ -65,6 +65,7 @@ const kstool_command kstool_audio = {
     "  t rms f0\n"
     "t the window's start in seconds; rms of its samples in full-scale units; f0\n"
     "its fundamental in Hz, the strongest periodicity by autocorrelation between\n"
-    "40 and 2,000 Hz (0 in silence). An engine's f0 is its firing rate: rpm / 120\n"
-    "for a four-stroke, rpm / 60 for a two-stroke.\n",
+    "10 and 2,000 Hz, with periods up to half the window (0 only in silence). An\n"
+    "engine's f0 is its firing rate: rpm / 120 for a four-stroke (12.5 Hz at a\n"
+    "1,500 rpm idle), rpm / 60 for a two-stroke.\n",
     run_audio};

@@ -7,7 +7,6 @@
 #include "bike/catalogue.h"
 #include "bike/params.h"
 #include "kstool/kstool.h"
-#include "platform/messages.h"
 
 namespace {
 
@@ -152,8 +151,6 @@ void print_default_params(const bike_model& m)
     print_value("rider_mass_distribution", p.rider_mass_distribution);
 }
 
-void show_on_stderr(const char* text) { fprintf(stderr, "kstool bike: %s\n", text); }
-
 int run_bike(int argc, char** argv)
 {
     if (argc != 1)
@@ -163,9 +160,11 @@ int run_bike(int argc, char** argv)
             printf("%s\t%s\n", name, bike_catalogue()[bike_model_find_exact(name)].engine_class);
         return 0;
     }
-    messages().listener = show_on_stderr;
-    const bike_model& m = bike_catalogue()[bike_model_find(argv[0])];
-    messages().listener = nullptr;
+    // The game falls back to another bike for a name it lacks; asked by
+    // name, the tool says there is none.
+    if (bike_model_find_exact(argv[0]) < 0)
+        return kstool_fail(kstool_bike, "no bike '%s' in the catalogue (kstool bike --list shows them)", argv[0]);
+    const bike_model& m = bike_catalogue()[bike_model_find_exact(argv[0])];
     print_model(m);
     print_default_params(m);
     return 0;
@@ -175,8 +174,8 @@ int run_bike(int argc, char** argv)
 
 const kstool_command kstool_bike = {
     "bike", "kstool bike NAME | kstool bike --list",
-    "The catalogue model NAME resolves to (as the game looks it up: legacy names,\n"
-    "then a fallback with a message on standard error): \"model NAME\", then one\n"
+    "The catalogue model NAME resolves to (a legacy name such as yz250f is mapped\n"
+    "as the game maps it; a name the catalogue lacks fails): \"model NAME\", then one\n"
     "\"key value\" line per catalogue field (a position, a wheel, the gear ratios\n"
     "and the torque curves give all their numbers on their line), then one per\n"
     "parameter of a new bike by its setup key, as the bike uses it: angles in\n"

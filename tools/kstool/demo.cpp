@@ -104,7 +104,7 @@ struct demo_summary {
 };
 
 // Walks every record (or, in the old versions, counts the tics of states).
-// False, with the message printed, when a record is cut short.
+// False when a record is cut short or damaged: the player's damage says where.
 bool scan(demo_player& p, bool list, demo_summary& s)
 {
     if (p.version != demo_version) {
@@ -120,10 +120,8 @@ bool scan(demo_player& p, bool list, demo_summary& s)
     }
     demo_record_head head;
     for (int got; (got = demo_next_record(p, head)) != 0;) {
-        if (got < 0) {
-            kstool_fail(kstool_demo, "%s: the record at byte %lld is cut short", p.file, (long long)head.position);
+        if (got < 0)
             return false;
-        }
         if (list)
             printf("%d %d %u\n", int(head.tic), int(head.type), unsigned(head.length));
         if (s.records == 0)
@@ -248,13 +246,15 @@ int run_demo(int argc, char** argv)
     demo_name(o.file, file, sizeof file);
     static demo_player p;
     if (!demo_open_playback(p, file))
-        return kstool_fail(kstool_demo, "'%s' is missing or not a demo", o.file);
+        return kstool_fail(kstool_demo, "%s: %s", o.file, p.damage);
     demo_summary summary;
     bool whole = scan(p, false, summary);
+    char damage[demo_damage_size];
+    snprintf(damage, sizeof damage, "%s", p.damage);
     demo_close_playback(p);
-    if (!whole)
-        return 1;
     bool playing = o.play || o.verify || o.dump >= 0 || o.ground.has_profile;
+    if (!whole && (!playing || summary.records == 0))
+        return kstool_fail(kstool_demo, "%s: %s", o.file, damage);
     if (!playing) {
         if (!demo_open_playback(p, file))
             return kstool_fail(kstool_demo, "'%s' went away", o.file);
@@ -283,7 +283,10 @@ int run_demo(int argc, char** argv)
         g.world = &world;
         g.loaded = &t;
         g.race = &race;
+        // A damaged demo plays up to its last whole record, as the game plays it.
         status = play(g, o, file, summary.last);
+        if (status == 0 && !whole)
+            status = kstool_fail(kstool_demo, "%s: %s (played up to there)", o.file, damage);
         game_unload_track(g);
         physics_world_destroy(world);
     }
@@ -318,5 +321,7 @@ const kstool_command kstool_demo = {
     "--profile prints, after the playback, N + 1 lines \"d h_before h_after\" at\n"
     "even steps from (X0, Z0) to (X1, Z1), as kstool ride --profile does: the ruts\n"
     "that the demo's erosion records dug.\n"
-    "A broken or truncated file: one line on standard error, exit 1.\n",
+    "A broken or truncated file: one line on standard error naming the byte\n"
+    "where the damage starts, exit 1; the playback options still play it up\n"
+    "to there, as the game does.\n",
     run_demo};

@@ -23,6 +23,7 @@ constexpr float camera_back = 24;     // ft behind it
 constexpr float camera_aside = 14;    // ft to its right: roost shows its arc
 constexpr int profile_step_limit = 100000;
 constexpr uint32_t roost_seed = 1;
+constexpr int frames_per_second = 60; // the game's frame rate the queue is applied at
 
 bool parse_profile(const char* text, ground_marks_options& o)
 {
@@ -132,6 +133,7 @@ bool ground_marks_begin(ground_marks_run& r, const ground_marks_options& o, cons
 void ground_marks_loaded(ground_marks_run& r, track& t, physics_world& w, const config_settings& config)
 {
     erosion_reset(r.erode); // a track loaded anew has none of the last run's ruts
+    r.frame = 0;
     roost_reset(*r.roost, roost_seed);
     r.fx.ground = &t.ground;
     r.fx.erode = &r.erode;
@@ -141,7 +143,21 @@ void ground_marks_loaded(ground_marks_run& r, track& t, physics_world& w, const 
     w.effects = &r.fx;
 }
 
-void ground_marks_tic(ground_marks_run& r, track& t) { (void)erosion_apply(r.erode, t.ground, nullptr, 0); }
+void ground_marks_tic(ground_marks_run& r, track& t, const physics_world& w, const bike* rider)
+{
+    int64_t frame = int64_t(w.race_tic) * frames_per_second / tic_rate;
+    if (frame == r.frame)
+        return;
+    r.frame = frame;
+    float at[3];
+    if (rider) {
+        double p[3];
+        bike_part_position(*rider, bike_part::frame, p);
+        for (int k = 0; k < 3; k++)
+            at[k] = float(p[k]);
+    }
+    (void)erosion_apply(r.erode, t.ground, rider ? at : nullptr, w.race_tic);
+}
 
 void ground_marks_profile(const ground_marks_options& o, const terrain& ground)
 {
@@ -166,7 +182,7 @@ void ground_marks_flush(ground_marks_run& r, track& t, physics_world& w)
 int ground_marks_end(ground_marks_run& r, track& t, physics_world& w, const bike* last, const kstool_command& c)
 {
     ground_marks_flush(r, t, w);
-    while (r.erode.count > 0 && erosion_apply(r.erode, t.ground, nullptr, 0) > 0) {
+    while (r.erode.count > 0 && erosion_apply(r.erode, t.ground, nullptr, w.race_tic) > 0) {
     }
     ground_marks_profile(r.o, t.ground);
     if (r.o.marks)

@@ -1,8 +1,9 @@
 // What `kstool ride` and `kstool race` share for the ground the riders leave
 // behind: the options --erode K, --profile X0,Z0,X1,Z1,N, --marks and
 // --render FILE.png; erosion, treadmarks and roost run as in the game (the
-// erode queue applied after every tic, as a frame would, and emptied at the
-// end); at the end the profile, the counts and the picture.
+// erode queue applied once a frame of a game at 60 frames a second, sparing
+// the ground around the rider of our own, and emptied at the end); at the
+// end the profile, the counts and the picture.
 #pragma once
 
 #include "bike/ground_effects.h"
@@ -30,6 +31,7 @@ struct ground_marks_run {
     roost_pool* roost = nullptr;
     ground_effects fx;
     kstool_gl gl;
+    int64_t frame = 0; // of the game the queue is applied as
 };
 
 // Takes argv[i] (and its value) when it is one of the four options: 1 taken
@@ -41,8 +43,10 @@ int ground_marks_option(ground_marks_options& o, const kstool_command& c, int ar
 void ground_marks_loaded(ground_marks_run& r, track& t, physics_world& w, const config_settings& config);
 // --profile's lines: the heights as loaded and as they are now.
 void ground_marks_profile(const ground_marks_options& o, const terrain& ground);
-// After every tic.
-void ground_marks_tic(ground_marks_run& r, track& t);
+// After every tic: at each frame's turn the erode queue's share, with the
+// ground within 10 ft of `rider` (may be null) held back as the game holds it
+// around the player.
+void ground_marks_tic(ground_marks_run& r, track& t, const physics_world& w, const bike* rider);
 // The eroders' pending events sent, as going idle would send them (before
 // a recording ends, so that the demo holds them).
 void ground_marks_flush(ground_marks_run& r, track& t, physics_world& w);

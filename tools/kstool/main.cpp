@@ -13,7 +13,8 @@ const kstool_command* const commands[] = {&kstool_ls,    &kstool_cat,   &kstool_
                                           &kstool_drop,   &kstool_ride,  &kstool_texture, &kstool_model,
                                           &kstool_demo,   &kstool_race,  &kstool_lines,   &kstool_learn,
                                           &kstool_series,
-                                          &kstool_audio,  &kstool_font,  &kstool_plate,   &kstool_render};
+                                          &kstool_audio,  &kstool_font,  &kstool_plate,   &kstool_render,
+                                          &kstool_console, &kstool_script};
 
 void print_overview()
 {

@@ -209,7 +209,7 @@ int race_run_once(const kstool_command& c, const race_run_options& o, race_run& 
         w.race_tic++;
         pilots_after_bikes(p);
         bikes_roost_fly(w);
-        ground_marks_tic(the_marks, the_track);
+        ground_marks_tic(the_marks, the_track, w, player);
         ride_record_tic(recording, w);
     }
     kstool_progress_end();

@@ -209,7 +209,7 @@ int ride(const ride_options& o, const table<control_line>& lines, const config_s
         controls_at(lines, double(tic) / tic_rate, next, held);
         bike_set_controls(b, held);
         bikes_tic(*run.world);
-        ground_marks_tic(marks, t);
+        ground_marks_tic(marks, t, *run.world, &b);
         passage_watch watch;
         passage_watch_begin(watch, race);
         race_after_bikes(t, race, *run.world);

@@ -88,6 +88,10 @@ int run_series(int argc, char** argv)
     if (o.list) {
         for (const series& s : list.items)
             printf("%s\t%s\n", s.name, s.title);
+        for (const series_broken& b : list.broken)
+            fprintf(stderr, "kstool series: %s is not offered: %s\n", b.name, b.reason);
+    } else if (const series_broken* b = series_list_find_broken(list, o.name)) {
+        status = kstool_fail(kstool_series, "%s is not offered: %s", b->name, b->reason);
     } else if (series* s = series_list_find(list, o.name)) {
         if (o.reset)
             series_reset(*s);
@@ -117,8 +121,10 @@ const kstool_command kstool_series = {
     "standings, kept in the home folder beside the series' name.\n"
     "\n"
     "--list prints every series that can be raced, one a line: NAME, a tab,\n"
-    "its title (a broken series, or one on a track that is not installed, is\n"
-    "left out). With NAME, prints the standings screen: the header (\"Next\n"
+    "its title; a broken series (or one on a track that is not installed) is\n"
+    "named on standard error with the reason instead. NAME is the content name,\n"
+    "with or without its folder and .series ending, or the title. With NAME,\n"
+    "prints the standings screen: the header (\"Next\n"
     "Event: ...\" or \"... Final Standings\"), the column heads (No., Total and\n"
     "one Rd column per round of the first eight) and a row per rider, best\n"
     "total first: the points and, in brackets, the places of the round's motos.\n"

@@ -121,6 +121,7 @@ const std::vector<stock_item>& stock_items()
         stock_add_scenery_items(items);
         stock_add_track_object_items(items);
         stock_add_treadmark_items(items);
+        stock_add_script_items(items);
     }
     return items;
 }

@@ -20,6 +20,8 @@ struct stock_item {
 
 // The models and the pictures they wear.
 void stock_add_model_items(std::vector<stock_item>& items);
+// Harbor Arena's track script and its sequence, model and sounds.
+void stock_add_script_items(std::vector<stock_item>& items);
 
 // Written under a temporary name, then renamed: never half a file.
 [[nodiscard]] bool stock_write_file(const char* path, std::span<const uint8_t> bytes);

@@ -3,7 +3,9 @@
 // lock, held by the callback while it mixes and by every voice operation of
 // the game thread. The platform options "sound-rate", "sound-channels" and
 // "sound-mixahead" set the output rate, the voice budget and how much is
-// queued ahead (SDL's buffer).
+// queued ahead (SDL's buffer), at most audio_device_queue_limit_ms: the
+// voices' writers keep only so far ahead of playback, and SDL takes a whole
+// buffer from them at once.
 #include <SDL.h>
 
 #include <algorithm>
@@ -16,7 +18,6 @@
 #include "platform/sdl/sdl_internal.h"
 
 namespace {
-
 
 struct sdl_audio {
     SDL_AudioDeviceID device = 0;
@@ -107,7 +108,7 @@ bool sdl_audio_open(audio& a, host&)
     int budget = std::max(option_int("sound-channels", 16), 1);
     int mixahead = option_int("sound-mixahead", 125);
     int fragment = rate / mixer_fragments_per_second;
-    int ahead = mixer_mixahead_fragments(mixahead);
+    int ahead = mixer_device_fragments(mixahead);
     log_printf("Waveout rate: %d\n", rate);
     log_printf("Waveout channels: %d\n", budget);
     log_printf("Waveout mixahead: %d\n", ahead * 1000 / mixer_fragments_per_second);
@@ -124,10 +125,7 @@ bool sdl_audio_open(audio& a, host&)
     }
     s->fragment_bytes = s->handed = fragment * channels;
 
-    // SDL's buffer is a power of two: the largest within the queued fragments.
-    Uint16 buffer = 64;
-    while (buffer * 2 <= ahead * fragment && buffer < 32768)
-        buffer = Uint16(buffer * 2);
+    Uint16 buffer = mixer_device_buffer(fragment, ahead);
     SDL_AudioSpec want = {};
     want.freq = rate;
     want.format = AUDIO_U8;
