@@ -26,8 +26,8 @@ struct ground_settings {
     bool submesh = true;         // patches as pre-built grids, else as fans
     bool wireframe = false;      // a second pass draws the mesh as lines
     // How the view bounds the ground's triangles. screen_detail: a height
-    // error counts by the pixels it makes, so that the default detail is a
-    // pixel's error at any window and field of view; off, by its feet per
+    // error counts by the pixels it makes, so that the default detail is the
+    // same few pixels' error at any window and field of view; off, by its feet per
     // foot of distance alone. view_culling: patches outside the view volume
     // are skipped; off, only those behind the camera. The benchmark draws the
     // old way too.

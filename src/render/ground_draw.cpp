@@ -13,9 +13,12 @@
 namespace {
 
 constexpr int fan_floats = 2; // x, z
-// The view scale at which the detail factor is a pixel's error: the
-// default 0.125 / 70 ft a foot is one pixel at 560 pixels a radian.
-constexpr float detail_pixels_per_radian = 560;
+// The view scale at which the detail factor is its own error in feet per
+// foot: the default 0.125 / 70 is an error of 4 pixels at 2240 pixels a
+// radian. Far ground seen edge-on hides that much, and the near ground is
+// split for the texture levels anyway, so the picture stays as it was with
+// a third of the triangles.
+constexpr float detail_pixels_per_radian = 2240;
 
 struct walk {
     terrain& t;

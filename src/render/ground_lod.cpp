@@ -144,8 +144,15 @@ void mark_levels(terrain& t)
         int half = l.size / 2, depth = 0;
         while ((n >> depth) > half)
             depth++;
-        if (depth > t.size_shift)
-            depth = t.size_shift;
+        // Patches are never split below the deepest drawn depth: the nodes
+        // whose split makes the level's leaves are those one above it, and
+        // marking the leaves' own depth would only widen the ring of their
+        // parents (at the finest level, nine nodes split instead of four).
+        int deepest = ground_leaf_depth(t) - 1;
+        if (deepest < 0)
+            continue;
+        if (depth > deepest)
+            depth = deepest;
         int node = n >> depth, per = 1 << depth;
         int c0 = clamp_index(l.origin[0] / node, per), r0 = clamp_index(l.origin[1] / node, per);
         int c1 = clamp_index((l.origin[0] + l.size + node - 1) / node - 1, per);
