@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -150,6 +151,13 @@ void draw_way(bool old_way)
     ground_config().view_culling = !old_way;
 }
 
+double process_cpu_ms()
+{
+    timespec now;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 std::vector<uint8_t> picture(int width, int height)
 {
     std::vector<uint8_t> rgba(size_t(width) * size_t(height) * 4);
@@ -181,11 +189,15 @@ void chase(benchmark::State& state)
         scene_draw(*g.t, g.chase, width, height, w);
     ksglFinish();
     int triangles = 0;
+    double cpu_start = process_cpu_ms();
     for (auto _ : state) {
         scene_draw(*g.t, g.chase, width, height, w);
         ksglFinish();
         triangles = render_frame_stats().ground_triangles;
     }
+    // The CPU time of every thread (the GL's rasterising threads too): a
+    // frame's cost that other work on a shared machine does not stretch.
+    state.counters["cpu_ms"] = (process_cpu_ms() - cpu_start) / double(state.iterations());
     state.counters["ground_triangles"] = triangles;
     state.counters["model_triangles"] = render_frame_stats().model_triangles;
     if (!old_way) {

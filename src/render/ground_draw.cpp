@@ -3,6 +3,7 @@
 // as one patch with the textures of the finest level that holds it whole.
 // Patches are pre-built grids (sub-meshes) whose heights come from the
 // heights texture, or, without sub-meshes, fans streamed per frame.
+#include <algorithm>
 #include <cmath>
 
 #include "render/frame_stats.h"
@@ -208,6 +209,18 @@ void visit(walk& w, int depth, int col, int row)
         add_fan(w, depth, col, row);
 }
 
+// Patches nearest the camera first: the near ground hides the far hills
+// behind it, and their pixels then fail the depth test before shading.
+void nearest_first(const terrain& t, table<ground_patch>& patches)
+{
+    auto distance = [&t](const ground_patch& p) {
+        float dx = p.offset[0] + p.scale / 2 - t.view.camera[0], dz = p.offset[1] + p.scale / 2 - t.view.camera[2];
+        return dx * dx + dz * dz;
+    };
+    std::stable_sort(patches.items, patches.items + patches.count,
+                     [&](const ground_patch& a, const ground_patch& b) { return distance(a) < distance(b); });
+}
+
 // The fans of every level, a buffer-full at a time.
 void draw_fans(walk& w)
 {
@@ -260,6 +273,7 @@ void draw_pass(terrain& t, bool lines)
         if (!lines) {
             g.patches.count = 0;
             visit(w, 0, 0, 0);
+            nearest_first(t, g.patches);
         }
         ksglBindVertexArray(g.mesh_vao);
         draw_patches(w);
