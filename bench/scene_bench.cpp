@@ -2,11 +2,23 @@
 // first television camera, aimed at the starting gate, with 0, 1, 10 and 40
 // bikes of the stock content on it, at 640 x 480 and 1280 x 720. The bikes'
 // coarser detail levels keep 40 of them far from 40 times the cost of one.
+//
+// The chase view behind the gate with 10 bikes is drawn both ways: as the
+// ground is drawn now and as it was before the view bounded its triangles
+// (only the ground behind the camera culled, the detail in feet per foot),
+// with the share of pixels within 8 levels of the old picture. Then the
+// ground's texture levels: frames until the finest is fresh after a 30-ft
+// move, and the first frame after a load against the tenth.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
+#include <vector>
 
 #include "bike/world.h"
 #include "content/data_roots.h"
@@ -14,9 +26,11 @@
 #include "content/game_data.h"
 #include "gl_bench_context.h"
 #include "race/riders.h"
+#include "race/timing.h"
 #include "race/track.h"
 #include "render/bike_drawing.h"
 #include "render/cameras.h"
+#include "render/frame_stats.h"
 #include "render/ground.h"
 #include "render/ksgl.h"
 #include "render/scene.h"
@@ -31,6 +45,7 @@ struct ridge_gate {
     std::unique_ptr<track> t{new track};
     std::unique_ptr<race_state> race{new race_state{}};
     scene_camera camera;
+    scene_camera chase; // behind and above the first start position, as the orbit camera looks
     bool ready = false;
 
     ridge_gate()
@@ -67,6 +82,14 @@ struct ridge_gate {
         const float target[3] = {float(at[0]), float(at[1]), float(at[2])}, still[3] = {}, controls[9] = {};
         track_camera_aim(c, controls, true, target, still, true);
         track_camera_view(c, camera);
+        // The orbit camera's defaults: 10 ft behind the rider, 5 ft above.
+        float x, z, angle;
+        start_place(t->timing, 0, t->ground.extent, x, z, angle);
+        const float forward[2] = {-std::sin(angle), -std::cos(angle)};
+        const float centre[3] = {x, terrain_height(t->ground, x, z) + 4.5f, z};
+        const float from[3] = {centre[0] - forward[0] * 10, centre[1] + 5, centre[2] - forward[1] * 10};
+        scene_camera_look_at(chase, from, centre);
+        chase.fov = 110; // the configured field of view's default
         ready = true;
     }
 };
@@ -77,6 +100,17 @@ ridge_gate& gate()
     return g;
 }
 
+scene_world gate_riders(ridge_gate& g, int bikes)
+{
+    static scene_riders riders;
+    riders = scene_riders{};
+    for (int i = 0; i < bikes; i++)
+        riders.bikes[i] = &g.world->bikes[i];
+    scene_world w;
+    w.riders = &riders;
+    return w;
+}
+
 void frame(benchmark::State& state)
 {
     ridge_gate& g = gate();
@@ -85,12 +119,7 @@ void frame(benchmark::State& state)
         return;
     }
     int width = int(state.range(0)), height = int(state.range(1)), bikes = int(state.range(2));
-    static scene_riders riders;
-    riders = scene_riders{};
-    for (int i = 0; i < bikes; i++)
-        riders.bikes[i] = &g.world->bikes[i];
-    scene_world w;
-    w.riders = &riders;
+    scene_world w = gate_riders(g, bikes);
     // The ground's texture levels settle before the clock runs.
     for (int k = 0; k < 40; k++) {
         scene_draw(*g.t, g.camera, width, height, w);
@@ -115,5 +144,151 @@ BENCHMARK(frame)
     ->Args({1280, 720, 40})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+void draw_way(bool old_way)
+{
+    ground_config().screen_detail = !old_way;
+    ground_config().view_culling = !old_way;
+}
+
+double process_cpu_ms()
+{
+    timespec now;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+std::vector<uint8_t> picture(int width, int height)
+{
+    std::vector<uint8_t> rgba(size_t(width) * size_t(height) * 4);
+    ksglReadPixels(0, 0, width, height, gl_rgba, gl_unsigned_byte, rgba.data());
+    return rgba;
+}
+
+// The chase view with 10 bikes, the old way (old = 1) or the new; the new
+// way also reports how close its picture is to the old one.
+void chase(benchmark::State& state)
+{
+    ridge_gate& g = gate();
+    if (!g.ready) {
+        state.SkipWithError("no GL context or stock content");
+        return;
+    }
+    int width = int(state.range(0)), height = int(state.range(1));
+    bool old_way = state.range(2) != 0;
+    scene_world w = gate_riders(g, 10);
+    std::vector<uint8_t> before;
+    if (!old_way) {
+        draw_way(true);
+        for (int k = 0; k < 40; k++)
+            scene_draw(*g.t, g.chase, width, height, w);
+        before = picture(width, height);
+    }
+    draw_way(old_way);
+    for (int k = 0; k < 40; k++)
+        scene_draw(*g.t, g.chase, width, height, w);
+    ksglFinish();
+    int triangles = 0;
+    double cpu_start = process_cpu_ms();
+    for (auto _ : state) {
+        scene_draw(*g.t, g.chase, width, height, w);
+        ksglFinish();
+        triangles = render_frame_stats().ground_triangles;
+    }
+    // The CPU time of every thread (the GL's rasterising threads too): a
+    // frame's cost that other work on a shared machine does not stretch.
+    state.counters["cpu_ms"] = (process_cpu_ms() - cpu_start) / double(state.iterations());
+    state.counters["ground_triangles"] = triangles;
+    state.counters["model_triangles"] = render_frame_stats().model_triangles;
+    if (!old_way) {
+        std::vector<uint8_t> after = picture(width, height);
+        size_t near = 0;
+        for (size_t i = 0; i < after.size(); i += 4) {
+            int worst = 0;
+            for (int k = 0; k < 3; k++)
+                worst = std::max(worst, std::abs(int(after[i + k]) - int(before[i + k])));
+            near += worst <= 8;
+        }
+        state.counters["within_8_of_old"] = double(near) / double(after.size() / 4);
+    }
+    draw_way(false);
+}
+BENCHMARK(chase)
+    ->ArgNames({"w", "h", "old"})
+    ->Args({640, 480, 1})
+    ->Args({640, 480, 0})
+    ->Args({1280, 720, 1})
+    ->Args({1280, 720, 0})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The chase camera moved 30 ft ahead at once: frames until every level,
+// the finest first, is painted where the camera wants it.
+void repaint_after_move(benchmark::State& state)
+{
+    ridge_gate& g = gate();
+    if (!g.ready) {
+        state.SkipWithError("no GL context or stock content");
+        return;
+    }
+    scene_world w = gate_riders(g, 10);
+    int frames = 0;
+    for (auto _ : state) {
+        scene_camera c = g.chase;
+        for (int k = 0; k < 80 && !(k > 0 && ground_levels_fresh(g.t->ground)); k++)
+            scene_draw(*g.t, c, 640, 480, w);
+        const float* back = c.rotation + 6; // the camera looks along -z
+        float along[2] = {-back[0], -back[2]};
+        float l = std::sqrt(along[0] * along[0] + along[1] * along[1]);
+        c.position[0] += 30 * along[0] / l;
+        c.position[2] += 30 * along[1] / l;
+        frames = 0;
+        do {
+            scene_draw(*g.t, c, 640, 480, w);
+            frames++;
+        } while (!ground_levels_fresh(g.t->ground) && frames < 200);
+        ksglFinish();
+    }
+    state.counters["frames_until_fresh"] = frames;
+}
+BENCHMARK(repaint_after_move)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The levels as a load leaves them (never painted), then ten frames of the
+// chase view: the first against the tenth.
+void first_frame(benchmark::State& state)
+{
+    ridge_gate& g = gate();
+    if (!g.ready) {
+        state.SkipWithError("no GL context or stock content");
+        return;
+    }
+    scene_world w = gate_riders(g, 10);
+    double first = 0, tenth = 0;
+    for (auto _ : state) {
+        terrain& ground = g.t->ground;
+        for (int i = 0; i < ground.pyramid.count; i++) {
+            ground.pyramid.levels[i].origin[0] = ground.samples_per_side - 1;
+            ground.pyramid.levels[i].origin[1] = 0;
+        }
+        ground.pyramid.rebuilding = ground_idle;
+        ground.pyramid.stamping = -1;
+        ground.pyramid.step = 0;
+        ground.pyramid.camera_known = false;
+        for (int k = 1; k <= 10; k++) {
+            auto start = std::chrono::steady_clock::now();
+            scene_draw(*g.t, g.chase, 640, 480, w);
+            ksglFinish();
+            double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            if (k == 1)
+                first = ms;
+            if (k == 10)
+                tenth = ms;
+        }
+    }
+    state.counters["first_ms"] = first;
+    state.counters["tenth_ms"] = tenth;
+    state.counters["first_over_tenth"] = tenth > 0 ? first / tenth : 0;
+}
+BENCHMARK(first_frame)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -25,6 +25,14 @@ struct ground_settings {
     bool mipmaps = true;         // of the level textures
     bool submesh = true;         // patches as pre-built grids, else as fans
     bool wireframe = false;      // a second pass draws the mesh as lines
+    // How the view bounds the ground's triangles. screen_detail: a height
+    // error counts by the pixels it makes, so that the default detail is the
+    // same few pixels' error at any window and field of view; off, by its feet per
+    // foot of distance alone. view_culling: patches outside the view volume
+    // are skipped; off, only those behind the camera. The benchmark draws the
+    // old way too.
+    bool screen_detail = true;
+    bool view_culling = true;
 };
 ground_settings& ground_config();
 
@@ -63,6 +71,10 @@ void ground_draw(terrain& t);
 // The texture levels as small pictures along the bottom of the screen, for
 // --debug-ground-textures; width and height are the viewport's.
 void ground_draw_levels_overlay(const terrain& t, int width, int height);
+
+// True when every level stands where the camera of the last update wants it,
+// painted, with no step running.
+bool ground_levels_fresh(const terrain& t);
 
 // True when the torture mode is on (read once, on the first update).
 bool ground_torture();

@@ -1,17 +1,25 @@
 // Drawing the ground: the quadtree is walked from the root, nodes wholly
-// behind the camera are skipped, and every node that is not split is drawn
+// outside the view volume are skipped, and every node that is not split is drawn
 // as one patch with the textures of the finest level that holds it whole.
 // Patches are pre-built grids (sub-meshes) whose heights come from the
 // heights texture, or, without sub-meshes, fans streamed per frame.
+#include <algorithm>
 #include <cmath>
 
 #include "render/frame_stats.h"
 #include "render/ground_internal.h"
 #include "render/ksgl.h"
+#include "render/view.h"
 
 namespace {
 
 constexpr int fan_floats = 2; // x, z
+// The view scale at which the detail factor is its own error in feet per
+// foot: the default 0.125 / 70 is an error of 4 pixels at 2240 pixels a
+// radian. Far ground seen edge-on hides that much, and the near ground is
+// split for the texture levels anyway, so the picture stays as it was with
+// a third of the triangles.
+constexpr float detail_pixels_per_radian = 2240;
 
 struct walk {
     terrain& t;
@@ -20,8 +28,50 @@ struct walk {
     int leaf_depth;
     int bound_level = -1;
     int triangles = 0;
-    float corner_pick[3] = {}; // 1 where the box's high corner lies farther along the view
+    // The view volume's six planes in world feet (a, b, c, d: inside where
+    // a x + b y + c z + d >= 0), and per plane the box corner farthest inside.
+    float planes[6][4] = {};
+    float corner_pick[6][3] = {};
 };
+
+// The planes of the clip volume of projection x model-view: w +- x, w +- y,
+// w +- z >= 0 read off the rows of the product. Without view culling, the
+// plane through the camera across its view alone.
+void view_planes(walk& w, const float p[16], const float mv[16])
+{
+    float m[16];
+    if (!ground_config().view_culling) {
+        const terrain& t = w.t;
+        float d = 0;
+        for (int k = 0; k < 3; k++) {
+            w.planes[0][k] = t.view.direction[k];
+            d -= t.view.direction[k] * t.view.camera[k];
+        }
+        w.planes[0][3] = d;
+        for (int i = 0; i < 6; i++)
+            for (int k = 0; k < 3; k++)
+                w.corner_pick[i][k] = w.planes[0][k] >= 0 ? 1.0f : 0.0f;
+        for (int i = 1; i < 6; i++)
+            for (int k = 0; k < 4; k++)
+                w.planes[i][k] = w.planes[0][k];
+        return;
+    }
+    for (int c = 0; c < 4; c++)
+        for (int r = 0; r < 4; r++) {
+            float sum = 0;
+            for (int k = 0; k < 4; k++)
+                sum += p[k * 4 + r] * mv[c * 4 + k];
+            m[c * 4 + r] = sum;
+        }
+    for (int i = 0; i < 6; i++) {
+        int axis = i / 2;
+        float sign = i % 2 ? -1.0f : 1.0f;
+        for (int c = 0; c < 4; c++)
+            w.planes[i][c] = m[c * 4 + 3] + sign * m[c * 4 + axis];
+        for (int k = 0; k < 3; k++)
+            w.corner_pick[i][k] = w.planes[i][k] >= 0 ? 1.0f : 0.0f;
+    }
+}
 
 // The finest level (the last excepted) whose square holds the node whole, else the last.
 int level_of(const terrain& t, int depth, int col, int row)
@@ -58,16 +108,24 @@ void bind_level(walk& w, int level)
                           1 / (float(l.size) * t.spacing));
 }
 
+// A node is culled when its box (the ground's whole height range) lies wholly
+// outside one plane of the view volume: no pixel of it could be drawn.
 bool culled(const walk& w, int depth, int col, int row)
 {
     const terrain& t = w.t;
     float feet = float((t.samples_per_side - 1) >> depth) * t.spacing;
-    float corner[3] = {(float(col) + w.corner_pick[0]) * feet, w.corner_pick[1] > 0 ? t.max_height : t.min_height,
-                       (float(row) + w.corner_pick[2]) * feet};
-    float along = 0;
-    for (int k = 0; k < 3; k++)
-        along += (corner[k] - t.view.camera[k]) * t.view.direction[k];
-    return along < 0;
+    for (const auto& pick : w.corner_pick) {
+        const float* plane = w.planes[&pick - w.corner_pick];
+        float corner[3] = {(float(col) + pick[0]) * feet, pick[1] > 0 ? t.max_height : t.min_height,
+                           (float(row) + pick[2]) * feet};
+        float terms[4] = {plane[0] * corner[0], plane[1] * corner[1], plane[2] * corner[2], plane[3]};
+        // Rounding may not cull a box that touches the volume.
+        float sum = terms[0] + terms[1] + terms[2] + terms[3];
+        float scale = fabsf(terms[0]) + fabsf(terms[1]) + fabsf(terms[2]) + fabsf(terms[3]);
+        if (sum < -1e-5f * scale)
+            return true;
+    }
+    return false;
 }
 
 void add_patch(walk& w, int depth, int col, int row)
@@ -151,6 +209,18 @@ void visit(walk& w, int depth, int col, int row)
         add_fan(w, depth, col, row);
 }
 
+// Patches nearest the camera first: the near ground hides the far hills
+// behind it, and their pixels then fail the depth test before shading.
+void nearest_first(const terrain& t, table<ground_patch>& patches)
+{
+    auto distance = [&t](const ground_patch& p) {
+        float dx = p.offset[0] + p.scale / 2 - t.view.camera[0], dz = p.offset[1] + p.scale / 2 - t.view.camera[2];
+        return dx * dx + dz * dz;
+    };
+    std::stable_sort(patches.items, patches.items + patches.count,
+                     [&](const ground_patch& a, const ground_patch& b) { return distance(a) < distance(b); });
+}
+
 // The fans of every level, a buffer-full at a time.
 void draw_fans(walk& w)
 {
@@ -195,12 +265,15 @@ void draw_pass(terrain& t, bool lines)
 {
     ground_gpu& g = *t.gpu;
     walk w{t, g, lines, ground_leaf_depth(t)};
-    for (int k = 0; k < 3; k++)
-        w.corner_pick[k] = t.view.direction[k] >= 0 ? 1.0f : 0.0f;
+    float p[16], mv[16];
+    ksglGetMatrix(gl_projection, p);
+    ksglGetMatrix(gl_modelview, mv);
+    view_planes(w, p, mv);
     if (t.lod.submesh) {
         if (!lines) {
             g.patches.count = 0;
             visit(w, 0, 0, 0);
+            nearest_first(t, g.patches);
         }
         ksglBindVertexArray(g.mesh_vao);
         draw_patches(w);
@@ -219,6 +292,17 @@ void ground_draw(terrain& t)
 {
     if (!t.gpu || !t.lod.refined || t.pyramid.count == 0)
         return;
+    if (ground_config().screen_detail) {
+        // Pixels a radian at the middle of the view: the projection's y
+        // scale times half the viewport's height.
+        float p[16];
+        ksglGetMatrix(gl_projection, p);
+        int height = current_view().height_px;
+        if (height > 0 && p[5] > 0)
+            ground_lod_set_error_scale(t, p[5] * float(height) / 2 / detail_pixels_per_radian);
+    } else {
+        ground_lod_set_error_scale(t, 1);
+    }
     ground_mark_refined(t);
     ksglUseProgram(ksgl_terrain);
     ksglSetSpacing(t.spacing);

@@ -13,6 +13,7 @@ constexpr int stitch_combinations = 16; // bit 0 low-z, 1 low-x, 2 high-z, 3 hig
 constexpr int decal_vertex_floats = 5;  // x, y, z, u, v
 constexpr int decal_chunk = 1024;       // decals written to a buffer at a time
 constexpr int fan_flush_vertices = 16380;
+constexpr int ground_steps_per_map = 4;  // base, copy, decal blocks, mipmaps
 
 // Consecutive listed decals with the same colour texture: one texture bind each pass.
 struct decal_run {
@@ -113,6 +114,9 @@ void ground_mesh_free(ground_gpu& g);
 // Refined bits for the camera and the placed levels.
 void ground_mark_refined(terrain& t);
 bool ground_refined(const terrain& t, int depth, int col, int row);
+// Errors weighed by `scale` (screen pixels a radian over the detail's own
+// scale); a change recomputes every refinement distance at once.
+void ground_lod_set_error_scale(terrain& t, float scale);
 // Deepest depth drawn as a patch.
 int ground_leaf_depth(const terrain& t);
 // Stitch flags of a patch at depth > 0.

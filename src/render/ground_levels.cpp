@@ -12,6 +12,7 @@
 #include "platform/progress.h"
 #include "render/ground_internal.h"
 #include "render/ksgl.h"
+#include "render/texture.h"
 
 namespace {
 
@@ -41,6 +42,44 @@ bool any_never_placed(const terrain& t)
         if (never_placed(t, t.pyramid.levels[i]))
             return true;
     return false;
+}
+
+// Passes over a whole level texture that one level's repaint takes, for its
+// three maps: the base, the copy of the old square, the new blocks' decals
+// and the mipmaps.
+constexpr float level_repaint_passes = 9;
+// The most texture passes a frame spends on the levels while the camera
+// moves: a quarter-level move of the finest level is painted in 3 or 4 frames.
+constexpr float most_passes_per_frame = 3;
+
+// The painting the camera's travel asks for, in passes a foot: every level
+// but the whole-ground one moves each quarter of its side.
+float repaint_passes_per_foot(const terrain& t)
+{
+    float sum = 0;
+    for (int i = 0; i + 1 < t.pyramid.count; i++) {
+        float quarter = float(t.pyramid.levels[i].size) * t.spacing / 4;
+        if (quarter > 0)
+            sum += level_repaint_passes / quarter;
+    }
+    return sum;
+}
+
+// What the pyramid's next step costs, in passes over a whole level texture.
+float next_step_passes(const terrain& t)
+{
+    const ground_pyramid& p = t.pyramid;
+    if (p.rebuilding == ground_idle)
+        return p.stamping >= 0 || t.gpu->pending.count > 0 ? 1.5f : 1.0f; // a stamp, or a new rebuild's base
+    switch (p.step % ground_steps_per_map) {
+    case 0:
+    case 1:
+        return 1; // base or copy
+    case 2:
+        return float(t.gpu->settings.blocks_per_step) / float(ground_blocks_per_side * ground_blocks_per_side);
+    default:
+        return 0.5f; // mipmaps
+    }
 }
 
 bool must_move(const terrain& t, const ground_level& l)
@@ -110,6 +149,11 @@ bool ground_levels_settled(const terrain& t)
     return true;
 }
 
+bool ground_levels_fresh(const terrain& t)
+{
+    return t.pyramid.rebuilding == ground_idle && t.pyramid.stamping < 0 && ground_levels_settled(t);
+}
+
 bool ground_step(terrain& t)
 {
     ground_pyramid& p = t.pyramid;
@@ -129,7 +173,13 @@ bool ground_step(terrain& t)
         ground_stamp_step(t);
         return true;
     }
-    for (int i = p.count - 1; i >= 0; i--) {
+    // The whole-ground level first while it was never painted (every patch
+    // can draw from it), then the finest first: the ground near the camera
+    // is where a stale level shows.
+    int last = p.count - 1;
+    bool whole_first = never_placed(t, p.levels[last]);
+    for (int k = 0; k < p.count; k++) {
+        int i = whole_first ? (k == 0 ? last : k - 1) : k;
         int origin[2];
         if (!ground_level_wanted(t, i, origin))
             continue;
@@ -155,6 +205,15 @@ bool ground_build_pyramid(terrain& t)
     int sizes[ground_level_limit];
     p.count = ground_level_sizes(t.samples_per_side, t.spacing, g.settings.level_bits, sizes);
     int texels = g.settings.texture_size;
+    // Every level's maps and the spare set, each RGB with its mipmaps, count
+    // in the texture memory line.
+    uint64_t map_bytes = 0;
+    for (int side = texels; side >= 1; side /= 2) {
+        map_bytes += uint64_t(side) * uint64_t(side) * 3;
+        if (!g.settings.mipmaps)
+            break;
+    }
+    texture_memory_add(map_bytes * uint64_t(p.count + 1) * uint64_t(ground_map::count));
     ksglGenFramebuffers(1, &g.framebuffer);
     for (int i = 0; i <= ground_level_limit; i++) {
         if (i < p.count)
@@ -215,10 +274,34 @@ void ground_texture_update(terrain& t)
         }
         return;
     }
-    // The first frame of a track paints every level at once, so that the
-    // ground shows whole from the start; a step that finds nothing to do
-    // ends it, wherever the camera stands.
-    bool worked = ground_step(t);
-    while (worked && any_never_placed(t))
+    // The first frame of a track paints the whole-ground level at once, so
+    // that the ground shows whole from the start; the finer levels follow at
+    // the pace below. A step that finds nothing to do ends it.
+    bool worked = true, whole_painted = false;
+    while (worked && never_placed(t, p.levels[p.count - 1])) {
         worked = ground_step(t);
+        whole_painted = true;
+    }
+    float moved = 0;
+    if (p.camera_known)
+        moved = hypotf(t.view.camera[0] - p.last_camera[0], t.view.camera[2] - p.last_camera[1]);
+    p.last_camera[0] = t.view.camera[0];
+    p.last_camera[1] = t.view.camera[2];
+    p.camera_known = true;
+    // A level is painted anew each quarter of its side the camera travels:
+    // the pace follows the camera, up to a frame's share, so that the levels
+    // under the camera keep up while riding; levels not yet painted are owed
+    // whole. At least one step runs every frame.
+    p.owed_passes = fminf(p.owed_passes + moved * repaint_passes_per_foot(t), level_repaint_passes * float(p.count));
+    float budget = any_never_placed(t) ? most_passes_per_frame : fminf(p.owed_passes, most_passes_per_frame);
+    float spent = 0;
+    while (worked && !whole_painted) {
+        float cost = next_step_passes(t);
+        if (spent > 0 && spent + cost > budget)
+            break;
+        worked = ground_step(t);
+        if (worked)
+            spent += cost;
+    }
+    p.owed_passes = worked ? fmaxf(0, p.owed_passes - spent) : 0;
 }

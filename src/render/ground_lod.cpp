@@ -93,7 +93,7 @@ bool scan(const terrain& t, const lod_triangle& tr, int& row, float& worst, int6
 // into `out` this pass).
 float node_value(const terrain& t, const float* out, int depth, int col, int row, float error)
 {
-    float detail = fmaxf(t.lod.detail, least_detail);
+    float detail = fmaxf(t.lod.detail / fmaxf(t.lod.error_scale, least_detail), least_detail);
     float feet = float((t.samples_per_side - 1) >> depth) * t.spacing;
     float value = error / detail + half_diagonal * feet;
     value *= value;
@@ -144,8 +144,15 @@ void mark_levels(terrain& t)
         int half = l.size / 2, depth = 0;
         while ((n >> depth) > half)
             depth++;
-        if (depth > t.size_shift)
-            depth = t.size_shift;
+        // Patches are never split below the deepest drawn depth: the nodes
+        // whose split makes the level's leaves are those one above it, and
+        // marking the leaves' own depth would only widen the ring of their
+        // parents (at the finest level, nine nodes split instead of four).
+        int deepest = ground_leaf_depth(t) - 1;
+        if (deepest < 0)
+            continue;
+        if (depth > deepest)
+            depth = deepest;
         int node = n >> depth, per = 1 << depth;
         int c0 = clamp_index(l.origin[0] / node, per), r0 = clamp_index(l.origin[1] / node, per);
         int c1 = clamp_index((l.origin[0] + l.size + node - 1) / node - 1, per);
@@ -256,6 +263,19 @@ void ground_lod_refresh(terrain& t, int budget)
         l.depth = t.size_shift;
         return;
     }
+}
+
+void ground_lod_set_error_scale(terrain& t, float scale)
+{
+    ground_lod& l = t.lod;
+    if (!l.distance[0] || fabsf(scale - l.error_scale) <= 0.02f * l.error_scale)
+        return;
+    // Every distance depends on the scale: a whole pass at once, so that the
+    // mesh never mixes the two.
+    l.error_scale = scale;
+    l.running = false;
+    l.done_any = false;
+    ground_lod_refresh(t, -1);
 }
 
 int ground_leaf_depth(const terrain& t)

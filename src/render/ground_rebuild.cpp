@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int steps_per_map = 4;
 constexpr int atlas_size = 256;
 
 int abs_int(int v) { return v < 0 ? -v : v; }
@@ -247,8 +246,8 @@ void ground_rebuild_step(terrain& t)
     ground_pyramid& p = t.pyramid;
     ground_level& level = p.levels[p.rebuilding];
     ground_level& spare = p.levels[ground_spare];
-    ground_map map = ground_map(p.step / steps_per_map);
-    int phase = p.step % steps_per_map, texels = g.settings.texture_size, n = g.settings.blocks_per_step;
+    ground_map map = ground_map(p.step / ground_steps_per_map);
+    int phase = p.step % ground_steps_per_map, texels = g.settings.texture_size, n = g.settings.blocks_per_step;
     gl_uint target = spare.textures[int(map)];
     work_begin();
     switch (phase) {
@@ -264,7 +263,13 @@ void ground_rebuild_step(terrain& t)
         p.step++;
         break;
     case 1:
-        (void)ground_target(g, target, texels);
+        // A target that cannot be bound ends the step's drawing: the copy and
+        // decals would otherwise land in the window. The map keeps its base.
+        if (!ground_target(g, target, texels)) {
+            p.done_blocks = ground_all_blocks;
+            p.step += 2;
+            break;
+        }
         p.done_blocks = copy_old(t, map);
         // Nothing kept: the first decal blocks are drawn at once.
         if (p.done_blocks == 0)
@@ -272,7 +277,11 @@ void ground_rebuild_step(terrain& t)
         p.step += p.done_blocks == ground_all_blocks ? 2 : 1;
         break;
     case 2:
-        (void)ground_target(g, target, texels);
+        if (!ground_target(g, target, texels)) {
+            p.done_blocks = ground_all_blocks;
+            p.step++;
+            break;
+        }
         p.done_blocks = ground_draw_decal_blocks(t, map, spare.origin, spare.size, p.done_blocks, n);
         if (p.done_blocks == ground_all_blocks)
             p.step++;

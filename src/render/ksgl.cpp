@@ -392,6 +392,13 @@ void ksglTranslate(float x, float y, float z) { put_floats(ksgl_op::translate, {
 void ksglFrustum(float l, float r, float b, float t, float n, float f) { put_floats(ksgl_op::frustum, {l, r, b, t, n, f}); }
 void ksglOrtho(float l, float r, float b, float t, float n, float f) { put_floats(ksgl_op::ortho, {l, r, b, t, n, f}); }
 
+void ksglGetMatrix(gl_enum mode, float out[16])
+{
+    ksglExecute();
+    const mat4& m = matrix_top(ksgl.matrices, mode == gl_projection ? 1 : 0);
+    memcpy(out, m.m, sizeof m.m);
+}
+
 void ksglClear(gl_bitfield mask)
 {
     ksglExecute();

@@ -51,6 +51,9 @@ void ksglScale(float x, float y, float z);
 void ksglTranslate(float x, float y, float z);
 void ksglFrustum(float l, float r, float b, float t, float n, float f);
 void ksglOrtho(float l, float r, float b, float t, float n, float f);
+// The top of a stack (0x1700 model-view, 0x1701 projection) as it stands after
+// the queued commands, column-major.
+void ksglGetMatrix(gl_enum mode, float out[16]);
 
 // Immediate-mode primitives, GL numbering: 0 points, 1 lines, 2 line loop,
 // 3 line strip, 4 triangles, 5 triangle strip, 6 triangle fan, 7 quads,

@@ -311,13 +311,15 @@ void scene_draw(track& t, const scene_camera& c, int width, int height, const sc
     ksglDepthFunc(gl_lequal);
     model_lighting light = set_light(t.light, c);
     model_set_viewer(c.position);
+    // The opaque bikes go down before the ground: the ground they hide then
+    // fails the depth test before it is shaded, and the picture is the same.
+    static float fades[scene_slot_count];
+    ksglEnable(gl_cull_face);
+    if (w.riders)
+        draw_bikes(w, c, light, fades, false);
     ground_draw(ground);
     checkpoint(w, "drawterrain");
     ksglEnable(gl_cull_face);
-
-    static float fades[scene_slot_count];
-    if (w.riders)
-        draw_bikes(w, c, light, fades, false);
     checkpoint(w, "drawbikes");
     if (!art.statues.empty())
         statues_draw(t.statues, art.statues.data(), light, art.sky[env_side]);

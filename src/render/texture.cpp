@@ -171,6 +171,7 @@ void texture_new_generation()
 uint32_t texture_generation() { return textures.generation; }
 
 uint64_t texture_memory() { return textures.memory; }
+void texture_memory_add(uint64_t bytes) { textures.memory += bytes; }
 
 texture_record* texture_remember(const char* name, gl_uint handle, char* info, const texture_details& d)
 {

@@ -55,6 +55,8 @@ void texture_set_verbosity(int level);
 void texture_new_generation();
 uint32_t texture_generation();
 uint64_t texture_memory(); // bytes of texture memory of this generation
+// Textures made outside the loader (the ground's levels) count their bytes here.
+void texture_memory_add(uint64_t bytes);
 
 // Loads (or finds) a texture by content name. A leading '!' keeps the forced
 // reduction off for it. 0 when it cannot be read.

@@ -37,6 +37,12 @@ struct ground_pyramid {
     int stamping = -1;          // level the appended decals are stamped on, -1 none
     int camera_cell[2] = {-1000000, -1000000}; // column and row under the camera
     int pending_decals = 0;     // decals appended since the last rebuild, -1 after any other change
+    // The repaint pace: where the camera stood last frame (feet) and the
+    // painting its moves have asked for and the frames have not yet done,
+    // in passes over a whole level texture.
+    float last_camera[2] = {};
+    bool camera_known = false;
+    float owed_passes = 0;
 };
 
 // The view of the frame, stored by the view renderer before the ground's work.
@@ -64,6 +70,9 @@ struct ground_lod {
     uint32_t pass_change = 0; // the terrain's change counter when the running pass began
     uint32_t done_change = 0; // ... when the last finished pass began
     bool done_any = false;    // a pass has finished since the ground was built
+    // Screen pixels a radian of the view, over the scale at which the detail
+    // is one pixel: errors count by their size on screen (1: as in feet).
+    float error_scale = 1;
 };
 
 inline int ground_node_index(int depth, int col, int row)

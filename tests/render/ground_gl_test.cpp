@@ -11,6 +11,7 @@
 #include "render/ground_internal.h"
 #include "render/frame_stats.h"
 #include "render/ksgl.h"
+#include "render/ksgl_internal.h"
 #include "render/scene.h"
 #include "render/view.h"
 #include "render/texture.h"
@@ -75,20 +76,46 @@ struct ground_gl : content_roots_test, ::testing::WithParamInterface<gl_dialect>
         p.resize(3);
         return p;
     }
+    // The ground drawn from `from` looking at `to`, after a texture update,
+    // read back from the window (RGBA rows from the bottom).
+    std::vector<uint8_t> draw_from(const float from[3], const float to[3])
+    {
+        scene_camera c;
+        scene_camera_look_at(c, from, to);
+        for (int k = 0; k < 3; k++) {
+            t.view.camera[k] = c.position[k];
+            t.view.direction[k] = -c.rotation[6 + k];
+        }
+        ground_texture_update(t);
+        set_view(w.size, w.size, 60, 0.25f, 1000);
+        scene_view_rotation(c);
+        ksglTranslate(-c.position[0], -c.position[1], -c.position[2]);
+        ksglEnable(gl_depth_test);
+        ksglDepthFunc(gl_lequal);
+        ksglClearColor(0, 0, 0, 1);
+        ksglClear(gl_color_buffer_bit | gl_depth_buffer_bit);
+        ksglUseProgram(ksgl_terrain);
+        ksglSetAmbient(0.5f, 0.5f, 0.5f, 1);
+        ksglSetDiffuse(0.5f, 0.5f, 0.5f);
+        ksglSetLightPosition(0, 1, 0);
+        ground_draw(t);
+        std::vector<uint8_t> pixels(size_t(w.size) * size_t(w.size) * 4);
+        ksglReadPixels(0, 0, w.size, w.size, gl_rgba, gl_unsigned_byte, pixels.data());
+        return pixels;
+    }
     static bool yellow(const std::vector<uint8_t>& p) { return p.size() == 3 && p[0] > 200 && p[1] > 180 && p[2] < 80; }
 };
 
-TEST_P(ground_gl, the_first_frame_paints_every_level_whole)
+TEST_P(ground_gl, the_first_frame_paints_the_whole_ground_and_the_finer_levels_follow_at_once)
 {
     ASSERT_EQ(t.pyramid.count, 2); // 64 and the whole ground of 128
     EXPECT_EQ(t.pyramid.levels[0].size, 64);
     EXPECT_EQ(t.pyramid.levels[1].size, 128);
+    // Three maps of 128 x 128 texels with their mipmaps, for both levels and the spare set.
+    EXPECT_GE(texture_memory(), uint64_t(3 * 3 * 65535));
     ground_texture_update(t);
-    EXPECT_EQ(t.pyramid.rebuilding, ground_idle);
     EXPECT_EQ(t.pyramid.levels[1].origin[0], 0);
     EXPECT_EQ(t.pyramid.levels[1].origin[1], 0);
-    EXPECT_EQ(t.pyramid.levels[0].origin[0], 32); // centred on the camera at (64, 64)
-    EXPECT_EQ(t.pyramid.levels[0].origin[1], 32);
     // Tile (0, 0) is red, tile (5, 0) blue; the decals show over them.
     std::vector<uint8_t> red = texel(1, 1.5f, 1.5f), blue = texel(1, 11.5f, 1.5f);
     ASSERT_EQ(red.size(), 3u);
@@ -96,9 +123,57 @@ TEST_P(ground_gl, the_first_frame_paints_every_level_whole)
     EXPECT_GT(blue[2], 2 * blue[0]);
     EXPECT_TRUE(yellow(texel(1, 20, 20)));
     EXPECT_TRUE(yellow(texel(1, 64, 64)));
+    for (int frame = 0; frame < 4 && !ground_levels_settled(t); frame++)
+        ground_texture_update(t);
+    EXPECT_TRUE(ground_levels_settled(t));
+    EXPECT_EQ(t.pyramid.rebuilding, ground_idle);
+    EXPECT_EQ(t.pyramid.levels[0].origin[0], 32); // centred on the camera at (64, 64)
+    EXPECT_EQ(t.pyramid.levels[0].origin[1], 32);
     EXPECT_TRUE(yellow(texel(0, 64, 64)));
     EXPECT_TRUE(yellow(texel(0, 90, 90)));
     EXPECT_EQ(joined().find("Framebuffer error"), std::string::npos) << joined();
+}
+
+// A move of half the finest level is painted within a few frames.
+TEST_P(ground_gl, the_finest_level_keeps_up_with_the_camera)
+{
+    settle();
+    look_from(94, 64);
+    int frames = 0;
+    do {
+        ground_texture_update(t);
+        frames++;
+    } while (!(ground_levels_settled(t) && t.pyramid.rebuilding == ground_idle) && frames < 40);
+    EXPECT_LE(frames, 4);
+    EXPECT_EQ(t.pyramid.levels[0].origin[0], 64);
+    // The newly covered strip shows what the whole-ground level shows there.
+    for (float z : {36.5f, 60.5f, 84.5f}) {
+        std::vector<uint8_t> fine = texel(0, 120.5f, z), coarse = texel(1, 120.5f, z);
+        ASSERT_EQ(fine.size(), 3u);
+        for (int k = 0; k < 3; k++)
+            EXPECT_NEAR(fine[k], coarse[k], 48) << z;
+    }
+}
+
+// With a ground framebuffer that cannot be bound, the rebuild's drawing
+// stops: nothing reaches the window, and the player is told.
+TEST_P(ground_gl, a_framebuffer_that_cannot_be_bound_draws_nothing_into_the_window)
+{
+    settle();
+    auto complete = ksgl.gl.CheckFramebufferStatus;
+    ksgl.gl.CheckFramebufferStatus = [](gl_enum) -> gl_enum { return 0x8cd6; }; // incomplete attachment
+    ksglViewport(0, 0, w.size, w.size);
+    ksglClearColor(0, 0, 1, 1);
+    ksglClear(gl_color_buffer_bit);
+    look_from(94, 64);
+    for (int frame = 0; frame < 20; frame++)
+        ground_texture_update(t);
+    ksgl.gl.CheckFramebufferStatus = complete;
+    std::vector<uint8_t> pixels(size_t(w.size) * size_t(w.size) * 4);
+    ksglReadPixels(0, 0, w.size, w.size, gl_rgba, gl_unsigned_byte, pixels.data());
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        ASSERT_TRUE(pixels[i] == 0 && pixels[i + 1] == 0 && pixels[i + 2] == 255) << "pixel " << i / 4;
+    EXPECT_NE(joined().find("Framebuffer error 8cd6"), std::string::npos) << joined();
 }
 
 TEST_P(ground_gl, toggledecals_repaints_every_level)
@@ -145,6 +220,29 @@ TEST_P(ground_gl, an_appended_decal_is_stamped_without_repainting)
     EXPECT_FALSE(yellow(texel(0, 44, 80)));
 }
 
+// Looking straight down, only the patches under the view are drawn, and
+// they still cover every pixel.
+TEST_P(ground_gl, patches_outside_the_view_are_not_drawn)
+{
+    settle();
+    const float from[3] = {64, 30, 64}, to[3] = {64, 0, 64.5f};
+    std::vector<uint8_t> pixels = draw_from(from, to);
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        ASSERT_GT(pixels[i] + pixels[i + 1] + pixels[i + 2], 0) << "a hole at pixel " << i / 4;
+    int count = 0;
+    uint32_t vao = 0;
+    const ground_patch* drawn = ground_drawn_patches(t, count, vao);
+    ASSERT_GT(count, 0);
+    // A 60 degree view from 30 ft sees less than 18 ft either side of the camera.
+    for (int i = 0; i < count; i++) {
+        const ground_patch& p = drawn[i];
+        EXPECT_LT(p.offset[0], 64 + 18.0f) << i;
+        EXPECT_LT(p.offset[1], 64 + 18.0f) << i;
+        EXPECT_GT(p.offset[0] + p.scale, 64 - 18.0f) << i;
+        EXPECT_GT(p.offset[1] + p.scale, 64 - 18.0f) << i;
+    }
+}
+
 // Fans and pre-built patches cover the same ground from the same camera,
 // and the wireframe pass darkens it.
 TEST_P(ground_gl, fans_and_patches_draw_the_same_ground)
@@ -157,29 +255,9 @@ TEST_P(ground_gl, fans_and_patches_draw_the_same_ground)
             ground_config().wireframe = wire;
             ASSERT_TRUE(terrain_load(t, ground_fixture_track)) << joined();
             const float from[3] = {64, 40, 140}, to[3] = {64, 0, 60};
-            scene_camera c;
-            scene_camera_look_at(c, from, to);
-            for (int k = 0; k < 3; k++) {
-                t.view.camera[k] = c.position[k];
-                t.view.direction[k] = -c.rotation[6 + k];
-            }
-            ground_texture_update(t);
-            set_view(w.size, w.size, 60, 0.25f, 1000);
-            scene_view_rotation(c);
-            ksglTranslate(-c.position[0], -c.position[1], -c.position[2]);
-            ksglEnable(gl_depth_test);
-            ksglDepthFunc(gl_lequal);
-            ksglClearColor(0, 0, 0, 1);
-            ksglClear(gl_color_buffer_bit | gl_depth_buffer_bit);
-            ksglUseProgram(ksgl_terrain);
-            ksglSetAmbient(0.5f, 0.5f, 0.5f, 1);
-            ksglSetDiffuse(0.5f, 0.5f, 0.5f);
-            ksglSetLightPosition(0, 1, 0);
             render_frame_stats() = frame_stats{};
-            ground_draw(t);
+            std::vector<uint8_t> pixels = draw_from(from, to);
             EXPECT_GT(render_frame_stats().ground_triangles, 0) << fans;
-            std::vector<uint8_t> pixels(size_t(w.size) * size_t(w.size) * 4);
-            ksglReadPixels(0, 0, w.size, w.size, gl_rgba, gl_unsigned_byte, pixels.data());
             int lit = 0, brightness = 0;
             for (size_t i = 0; i < pixels.size(); i += 4) {
                 lit += pixels[i] + pixels[i + 1] + pixels[i + 2] > 0;

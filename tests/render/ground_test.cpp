@@ -286,6 +286,14 @@ TEST_F(ground, placed_levels_split_the_nodes_under_them_and_unplaced_ones_nothin
             EXPECT_EQ(refined(t, 2, c, r), c <= 2 && r >= 1 && r <= 3) << c << "," << r;
     EXPECT_TRUE(refined(t, 0, 0, 0));
     EXPECT_FALSE(refined(t, 4, 4, 8));
+    // With patches of 8 elements the nodes of 8 cannot split: the level's
+    // leaves come from splitting the one node of 16 under it, and no ring of
+    // its neighbours splits with it.
+    ASSERT_TRUE(ground_lod_create(t, 1000, 2, true));
+    ground_mark_refined(t);
+    for (int r = 0; r < 4; r++)
+        for (int c = 0; c < 4; c++)
+            EXPECT_EQ(refined(t, 2, c, r), c == 1 && r == 2) << c << "," << r;
 }
 
 TEST_F(ground, patches_drop_the_midpoints_of_stitched_edges)

@@ -196,7 +196,18 @@ TEST_F(scene_gl, a_flare_is_drawn_against_the_sky_and_not_behind_the_starting_ga
     const float at_gate[3] = {float(middle[0]), float(middle[1]), float(middle[2])};
     scene_camera blocked;
     scene_camera_look_at(blocked, behind, at_gate);
-    EXPECT_EQ(draw(blocked, on, "scene_flare_blocked"), draw(blocked, off, "scene_flare_blocked_off"));
+    // The ground's levels finish painting for this camera first: whether
+    // they are fresh is known only once a frame has stood at this camera
+    // (before, it answers for the open view's), and from then on a still
+    // camera draws the same frame every time.
+    int frames = 0;
+    do
+        (void)draw(blocked, on, "scene_flare_settle");
+    while (!ground_levels_fresh(t.ground) && ++frames < 40);
+    ASSERT_TRUE(ground_levels_fresh(t.ground));
+    std::vector<uint8_t> settled = draw(blocked, on, "scene_flare_blocked");
+    EXPECT_EQ(draw(blocked, on, "scene_flare_blocked_again"), settled);
+    EXPECT_EQ(draw(blocked, off, "scene_flare_blocked_off"), settled);
 }
 
 } // namespace

@@ -229,6 +229,25 @@ TEST_F(kstool_run, texture_shows_what_the_loader_made_and_refuses_broken_files_i
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out.rfind("texture @pics/alias.png format LINK read 48x32 upload 32x32", 0), 0u) << r.out;
 
+    // The loader's '!' turns the forced reduction off, with or without the '@'.
+    png_fixture noise = {256, 256, 8, 2, false, std::vector<uint16_t>(256 * 256 * 3), {}, {}, {}};
+    for (size_t i = 0; i < noise.samples.size(); i++)
+        noise.samples[i] = uint16_t((i * 2654435761u >> 13) & 255);
+    put_file(game + "pics/noise.png", png_fixture_bytes(noise));
+    struct row {
+        const char* name;
+        const char* out;
+    } rows[] = {
+        {"pics/noise.png", "texture @pics/noise.png format PNG read 256x256 upload 128x128"},
+        {"!@pics/noise.png", "texture !@pics/noise.png format PNG read 256x256 upload 256x256"},
+        {"!pics/noise.png", "texture !@pics/noise.png format PNG read 256x256 upload 256x256"},
+    };
+    for (const row& x : rows) {
+        r = run({"texture", x.name, "--detail", "0"});
+        ASSERT_EQ(r.exit_code, 0) << x.name << ": " << r.err;
+        EXPECT_EQ(r.out.rfind(x.out, 0), 0u) << r.out;
+    }
+
     put_file(game + "pics/cut.png", png_fixture_bytes(wall).substr(0, 60));
     put_file(game + "pics/zero.seq", "ANIM1 4 3 0 1\n0 1 2 1\n");
     put_file(game + "pics/far.seq", "ANIM1 2 1 5 1\n0 7\n");

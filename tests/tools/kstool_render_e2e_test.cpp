@@ -164,7 +164,8 @@ TEST_F(kstool_render, the_wireframe_darkens_the_ground_and_bad_requests_are_refu
     }
 }
 
-// The stock tracks from the default camera: sky above, textured ground below.
+// The stock tracks from the default camera: sky above, textured ground below,
+// once the first frames have painted the finer levels.
 TEST(kstool_render_stock, every_stock_track_shows_textured_ground_under_the_sky)
 {
     temp_folder home, out;
@@ -172,7 +173,7 @@ TEST(kstool_render_stock, every_stock_track_shows_textured_ground_under_the_sky)
     for (const char* track : {"tracks/practice", "tracks/copper_ridge", "tracks/harbor_arena"}) {
         std::string file = out / "stock.png";
         process_result r = run_process({game_program("kstool"), "render", track, "--out", file, "--width", "160",
-                                        "--height", "120", "--frames", "2"},
+                                        "--height", "120", "--frames", "12"},
                                        {"XDG_DATA_HOME=" + home.path, "SDL_VIDEODRIVER=offscreen"});
         ASSERT_EQ(r.exit_code, 0) << track << ": " << r.err;
         picture p = read_picture(file);

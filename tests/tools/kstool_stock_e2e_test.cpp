@@ -43,7 +43,7 @@ TEST(kstool_stock, every_stock_model_prints_without_a_warning)
     EXPECT_EQ(rider.out.rfind("model @rider_body.jm version 2 bones 9 ", 0), 0u) << rider.out;
 }
 
-TEST(kstool_stock, the_skins_and_the_flag_load_as_textures)
+TEST(kstool_stock, the_skins_the_flag_and_the_skies_load_as_textures)
 {
     struct row {
         const char* name;
@@ -58,6 +58,11 @@ TEST(kstool_stock, the_skins_and_the_flag_load_as_textures)
         {"startgate.ppm", "texture @startgate.ppm format PPM read 128x128 "},
         {"tree.png", "texture @tree.png format PNG read 256x256 "},
         {"sprites/flag.seq", "texture @sprites/flag.seq format ANIM1 read 64x64 upload 64x64 levels 7 "},
+        // The skies load at the size they are stored, without a "reduced to" line.
+        {"tracks/copper_ridge/sky-u.png", "texture @tracks/copper_ridge/sky-u.png format PNG read 128x128 upload 128x128 "},
+        {"tracks/harbor_arena/sky-u.png", "texture @tracks/harbor_arena/sky-u.png format PNG read 128x128 upload 128x128 "},
+        {"tracks/practice/sky-u.png", "texture @tracks/practice/sky-u.png format PNG read 512x512 upload 512x512 "},
+        {"tracks/copper_ridge/sky-n.png", "texture @tracks/copper_ridge/sky-n.png format PNG read 512x512 upload 512x512 "},
     };
     for (const row& r : rows) {
         process_result p = kstool({"texture", r.name});

@@ -53,9 +53,12 @@ void kstool_progress_end()
 
 bool kstool_content_name(const char* arg, char* out, size_t size)
 {
-    bool plain = arg[0] == '@' || arg[0] == '/' || arg[0] == '.';
-    int n = snprintf(out, size, "%s%s", plain ? "" : "@", arg);
-    return arg[0] && n > 0 && size_t(n) < size;
+    // The loader's leading '!' (no forced reduction) stays in front.
+    bool forced_off = arg[0] == '!';
+    const char* rest = arg + (forced_off ? 1 : 0);
+    bool plain = rest[0] == '@' || rest[0] == '/' || rest[0] == '.';
+    int n = snprintf(out, size, "%s%s%s", forced_off ? "!" : "", plain ? "" : "@", rest);
+    return rest[0] && n > 0 && size_t(n) < size;
 }
 
 void kstool_list_content()

@@ -20,6 +20,9 @@ struct track_sky {
     const char* folder; // "tracks/copper_ridge"
     stock_sky_look look;
     const char* fog;    // the lighting file's fog line, "" none
+    // Texels a side of the overhead face: the size whose detail the texture
+    // loader keeps (a smooth sky stored larger is cut down with a warning).
+    int up_side;
 };
 
 stock_sky_look::shade rgb01(double r, double g, double b) { return {r, g, b}; }
@@ -46,6 +49,7 @@ const track_sky* skies()
              0.5, 0.07, 301};
     list[0].folder = "tracks/copper_ridge";
     list[0].fog = "fog [ 0.8 0.8 0.78 ] 0.00035\n";
+    list[0].up_side = 128;
     // The harbour's stadium under a high bright sun and a grey-blue sky, the
     // coast's low hills far off.
     stock_sky_look& arena = list[1].look;
@@ -54,6 +58,7 @@ const track_sky* skies()
              0.6, 0.03, 517};
     list[1].folder = "tracks/harbor_arena";
     list[1].fog = "fog [ 0.78 0.82 0.86 ] 0.0008\n";
+    list[1].up_side = 128;
     // The practice ground at midday, clear but for a few puffs.
     stock_sky_look& practice = list[2].look;
     practice = {{stock_practice_sun[0], stock_practice_sun[1], stock_practice_sun[2]}, rgb01(0.16, 0.38, 0.78), rgb01(0.74, 0.82, 0.9), rgb01(1, 0.95, 0.82),
@@ -61,6 +66,7 @@ const track_sky* skies()
                 0.32, 0.05, 733};
     list[2].folder = "tracks/practice";
     list[2].fog = "";
+    list[2].up_side = 512;
     for (track_sky& s : list)
         unit(s.look.sun);
     return list;
@@ -143,7 +149,9 @@ void stock_add_scenery_items(std::vector<stock_item>& items)
         std::string folder = s->folder;
         for (int f = 0; f < sky_face_count; f++)
             items.push_back({folder + "/sky-" + face_names[f] + ".png",
-                             [s, f](const char* path) { return stock_write_sky_face(path, s->look, f); }, nullptr, false,
+                             [s, f](const char* path) {
+                                 return stock_write_sky_face(path, s->look, f, f == stock_sky_up_face ? s->up_side : stock_sky_face_side);
+                             }, nullptr, false,
                              false});
         items.push_back({folder + "/sky-env.png",
                          [s](const char* path) { return stock_write_sky_environment(path, s->look); }, nullptr, false,

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int face_side = 512;
 constexpr int env_side = 256;
 
 using colour = stock_sky_look::shade;
@@ -112,15 +111,15 @@ rgb to_rgb(colour c) { return {int(c.r * 255 + 0.5), int(c.g * 255 + 0.5), int(c
 
 } // namespace
 
-bool stock_write_sky_face(const char* path, const stock_sky_look& look, int face)
+bool stock_write_sky_face(const char* path, const stock_sky_look& look, int face, int side)
 {
-    canvas c(face_side, face_side, false);
+    canvas c(side, side, false);
     // Texture coordinates run from the inset to 1 - inset across the face:
     // each texel centre's direction is found where the drawn face puts it.
     const double span = 1 - 2 * double(sky_inset);
-    for (int y = 0; y < face_side; y++)
-        for (int x = 0; x < face_side; x++) {
-            double s = ((x + 0.5) / face_side - sky_inset) / span, t = ((y + 0.5) / face_side - sky_inset) / span;
+    for (int y = 0; y < side; y++)
+        for (int x = 0; x < side; x++) {
+            double s = ((x + 0.5) / side - sky_inset) / span, t = ((y + 0.5) / side - sky_inset) / span;
             float dir[3];
             sky_face_direction(face, float(s), float(t), dir);
             const double d[3] = {dir[0], dir[1], dir[2]};

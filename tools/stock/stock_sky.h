@@ -13,7 +13,9 @@ struct stock_sky_look {
     int seed;
 };
 
-// Face f of the sky box (north, east, south, west, up), 512 x 512 PNG.
-[[nodiscard]] bool stock_write_sky_face(const char* path, const stock_sky_look& look, int face);
+// Face f of the sky box (north, east, south, west, up), a side x side PNG.
+constexpr int stock_sky_face_side = 512; // texels a side of the faces round the horizon
+constexpr int stock_sky_up_face = 4;
+[[nodiscard]] bool stock_write_sky_face(const char* path, const stock_sky_look& look, int face, int side);
 // The polar environment map of the same sky for the reflective passes.
 [[nodiscard]] bool stock_write_sky_environment(const char* path, const stock_sky_look& look);
