@@ -4,8 +4,10 @@
 // still never drives the ground beyond its largest weighted offset.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "editor/editor_internal.h"
+#include "platform/alloc.h"
 
 namespace {
 
@@ -72,9 +74,13 @@ bool disc_prepare(editor& e, disc_sums& d, const sample_box& b)
     int cols = b.col1 + d.n - d.col0 + 1, rows = b.row1 + d.n - 1 - d.row0 + 1;
     d.width = cols + 1;
     size_t need = size_t(rows) * size_t(d.width);
-    while (e.scratch.capacity < need)
-        if (!table_reserve_one(e.scratch))
+    if (e.scratch.capacity < need) {
+        void* grown = realloc_tracked(e.scratch.items, need * sizeof(double));
+        if (!grown)
             return false;
+        e.scratch.items = static_cast<double*>(grown);
+        e.scratch.capacity = need;
+    }
     double* s = e.scratch.items;
     int last = t.samples_per_side - 1;
     for (int r = 0; r < rows; r++) {
@@ -106,20 +112,14 @@ double disc_mean(const disc_sums& d, int col, int row)
     return total / d.count;
 }
 
-// Smudge: the mean of the current ground from the sample towards the
-// trailing point, every half spacing over s spacings.
+// Smudge: the mean of the current ground behind the sample, every half
+// spacing over s spacings, "behind" being the way from the cursor to the
+// trailing point, so the ground the stroke came over is dragged along.
 float smudge_mean(const editor& e, float x, float z)
 {
     const terrain& t = e.tr->ground;
-    float dx = e.trail[0] - x, dz = e.trail[1] - z;
+    float dx = e.trail[0] - e.cursor[0], dz = e.trail[1] - e.cursor[1];
     float length = std::sqrt(dx * dx + dz * dz);
-    if (length < 1e-6f) {
-        dx = e.trail[0] - e.cursor[0];
-        dz = e.trail[1] - e.cursor[1];
-        length = std::sqrt(dx * dx + dz * dz);
-    }
-    if (length < 1e-6f)
-        return terrain_height(t, x, z);
     dx /= length;
     dz /= length;
     int steps = std::max(1, int(std::lround(2 * editor_strength(e))));
@@ -165,6 +165,18 @@ void brush_stroke(editor& e, const float from[2], const float to[2])
     static thread_local disc_sums disc;
     if (tool == editor_tool::smooth && !disc_prepare(e, disc, b))
         return;
+    // Smudge reads the ground it changes: its new heights wait until the
+    // whole box is read, so that the result does not depend on the order.
+    float* pending = nullptr;
+    size_t box_width = size_t(b.col1 - b.col0 + 1);
+    if (tool == editor_tool::smudge) {
+        size_t need = box_width * size_t(b.row1 - b.row0 + 1);
+        pending = static_cast<float*>(alloc(need * sizeof(float)));
+        if (!pending)
+            return;
+        for (size_t i = 0; i < need; i++)
+            pending[i] = std::numeric_limits<float>::quiet_NaN();
+    }
     int submode = widget_index(e, editor_widget::submode);
     bool radial = tool == editor_tool::radial_paint || tool == editor_tool::radial_add;
     bool paint = tool == editor_tool::linear_paint || tool == editor_tool::radial_paint;
@@ -208,7 +220,10 @@ void brush_stroke(editor& e, const float from[2], const float to[2])
                 v = std::min(v, l);
             if (!std::isfinite(v) || v == q)
                 continue;
-            t.heights[at] = v;
+            if (pending)
+                pending[size_t(row - b.row0) * box_width + size_t(col - b.col0)] = v;
+            else
+                t.heights[at] = v;
             low = std::min(low, v);
             high = std::max(high, v);
             changed[0] = std::min(changed[0], col);
@@ -216,6 +231,15 @@ void brush_stroke(editor& e, const float from[2], const float to[2])
             changed[2] = std::max(changed[2], col);
             changed[3] = std::max(changed[3], row);
         }
+    }
+    if (pending) {
+        for (int row = b.row0; row <= b.row1; row++)
+            for (int col = b.col0; col <= b.col1; col++) {
+                float v = pending[size_t(row - b.row0) * box_width + size_t(col - b.col0)];
+                if (!std::isnan(v))
+                    t.heights[size_t(row) * size_t(n) + size_t(col)] = v;
+            }
+        free_tracked(pending);
     }
     if (changed[2] < 0)
         return;

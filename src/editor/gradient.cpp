@@ -175,6 +175,7 @@ void gradients_free(table<gradient>& list)
 void edinfo_parse(table<gradient>& list, const char* text)
 {
     char line[1001];
+    bool open = false; // the last add_gradient made a gradient: points go to it
     while (*text) {
         size_t n = strcspn(text, "\n");
         size_t kept = std::min(n, sizeof line - 1);
@@ -187,14 +188,13 @@ void edinfo_parse(table<gradient>& list, const char* text)
         if (sscanf(line, "%15s", word) != 1)
             continue;
         if (strcmp(word, "add_gradient") == 0 && sscanf(line, "%*s %f %f %f %f", &a, &b, &c, &d) == 4) {
-            if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c) || !std::isfinite(d))
-                continue;
+            open = std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d);
             gradient g = {{a, b}, {c, d}, {}};
-            if (!table_push(list, g))
+            if (open && !table_push(list, g))
                 return;
         } else if (strcmp(word, "add_point") == 0 && sscanf(line, "%*s %d %f %f", &type, &a, &b) == 3) {
-            // A point before any gradient belongs to none.
-            if (list.count > 0)
+            // A point before any gradient, or after a broken one, belongs to none.
+            if (open)
                 (void)gradient_insert_point(list[list.count - 1], a, b, type);
         }
     }
