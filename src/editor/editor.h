@@ -161,3 +161,19 @@ void gradients_free(table<gradient>& list);
 // writing goes to the file named (the save's temporary), false on failure.
 void edinfo_parse(table<gradient>& list, const char* text);
 [[nodiscard]] bool edinfo_write(const table<gradient>& list, const char* name);
+
+// The panel down the right side of the view: the tool buttons, then the
+// widgets the current tool shows, one row each. Pixels, y down.
+constexpr float panel_width = 240, panel_row = 16, panel_top = 4;
+struct panel_row_entry {
+    bool is_tool;  // a tool button, else a widget
+    int index;     // editor_tool or editor_widget
+    float y;       // top of the row
+};
+constexpr int panel_row_limit = int(editor_tool::count) + int(editor_widget::count);
+int editor_panel_rows(const editor& e, panel_row_entry* rows);
+float editor_panel_left(const editor& e);
+// A press of the primary button at pixel (x, y): true when it fell on the
+// panel (a tool chosen, a number stepped down on the left half of its row
+// and up on the right, a choice moved on, a button pressed).
+bool editor_panel_click(editor& e, float x, float y);
