@@ -340,7 +340,7 @@ TEST(key_script, lines_are_read_or_refused_with_their_reason)
         {"1 Down\n2 Hyperspace\n", false, "Unknown key 'Hyperspace' on line 2", 0},
         {"1 type /mapscale 2\r\n", true, "", 11}, // a character each, blanks kept
         {"1 type caf\xe9\n", false, "Bad line 1", 0},
-        {"1 Mouse Left down\n1.5 cursor 100 -20.5\n2 Mouse Left up\n", true, "", 3},
+        {"1 Mouse Left down\n1.5 cursor 100 -20.5\n2 Mouse Left up\n3 X\n", true, "", 4},
         {"1 cursor 100\n", false, "Bad line 1 in the keys file", 0},
         {"1 cursor nan 2\n", false, "Bad line 1 in the keys file", 0},
         {"1 Hyperspace down\n", false, "Unknown key 'Hyperspace' on line 1", 0},
