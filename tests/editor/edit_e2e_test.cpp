@@ -153,6 +153,7 @@ TEST_F(edit_run, bad_operations_are_refused_with_one_line)
 {
     for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
              {"edit", "tracks/practice", "tool Nope"},
+             {"edit", "tracks/practice", "tool Save"},
              {"edit", "tracks/practice", "press 1"},
              {"edit", "tracks/practice", "set Strength"},
              {"edit", "tracks/practice", "frames -1"},

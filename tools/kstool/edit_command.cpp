@@ -91,9 +91,15 @@ bool run_op(editor& e, const char* op, char* error, size_t error_size)
         if (count != 3 || !number(words[0], a) || !number(words[1], b) || !number(words[2], c))
             return fail("want \"view X Z ZOOM\"");
         editor_set_view(e, a, b, c);
-    } else if (strcmp(verb, "tool") == 0 || strcmp(verb, "button") == 0) {
+    } else if (strcmp(verb, "tool") == 0) {
+        bool known = false;
+        for (const char* label : editor_tool_labels)
+            known = known || strcmp(label, rest) == 0;
+        if (!known || !editor_button(e, rest))
+            return fail("no such tool");
+    } else if (strcmp(verb, "button") == 0) {
         if (!*rest || !editor_button(e, rest))
-            return fail(strcmp(verb, "tool") == 0 ? "no such tool" : "no such button");
+            return fail("no such button");
     } else if (strcmp(verb, "set") == 0) {
         // The label is every word but the last, which is the value.
         char* value = strrchr(rest, ' ');
@@ -127,7 +133,7 @@ bool run_op(editor& e, const char* op, char* error, size_t error_size)
     } else if (strcmp(verb, "probe") == 0) {
         if (count != 2 || !number(words[0], a) || !number(words[1], b))
             return fail("want \"probe X Z\"");
-        printf("probe %s %s %.6f\n", words[0], words[1], double(terrain_height(e.tr->ground, a, b)) + 0.0);
+        printf("probe %s %s %.6f\n", words[0], words[1], std::round(double(terrain_height(e.tr->ground, a, b)) * 1e6) / 1e6 + 0.0);
     } else {
         return fail("unknown operation");
     }
