@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "render/editor_draw.h"
+#include "bike/shape.h"
 #include "render/ground.h"
 #include "render/ksgl.h"
 #include "render/model.h"
@@ -217,7 +218,15 @@ void draw_statues(const editor& e)
         }
         if (e.tool == editor_tool::statues && int(e.values[int(editor_widget::show_collidable)]) == 1 &&
             s.collision)
-            circle(x, z, u, green);
+            for (int k = 0; k < s.collision->count; k++) {
+                // Each sphere of the shape where the statue's turn and place put it.
+                const double* c = s.collision->spheres[k].centre;
+                const double* o = s.orientation;
+                float wx = float(o[0] * c[0] + o[1] * c[1] + o[2] * c[2] + s.position[0]);
+                float wz = float(o[8] * c[0] + o[9] * c[1] + o[10] * c[2] + s.position[2]);
+                square(wx, wz, u * 0.25f, green);
+                circle(wx, wz, float(s.collision->spheres[k].radius), green);
+            }
     }
 }
 
