@@ -1,4 +1,5 @@
 #include "frame/game.h"
+#include "frame/editor_view.h"
 #include "frame/track_script.h"
 
 #include <new>
@@ -68,6 +69,7 @@ void game_free(game& g)
     free_tracked(g.roost);
     g.roost = nullptr;
     g.effects = ground_effects{};
+    game_editor_free(g);
     free_tracked(g.video_frame);
     g.video_frame = nullptr;
     g.video_frame_size = 0;

@@ -27,6 +27,7 @@ struct engine_sounds;
 struct physics_world;
 struct pilots;
 struct series_list;
+struct editor;
 
 
 constexpr int slot_count = 160;
@@ -220,6 +221,9 @@ struct game {
     tic_clock clock;
     int frames = 0;           // frames drawn
     int window_width = 0, window_height = 0;
+
+    editor* ed = nullptr;     // the track editor of a track loaded with --editor
+    bool editor_shown = false; // the editor view was shown: leaving it sets the bikes down
 
     // One simulation step; the main loop calls it for every tic it runs.
     void (*tic_step)(game& g) = nullptr;

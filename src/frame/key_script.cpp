@@ -1,6 +1,8 @@
 #include "frame/key_script.h"
 
 #include <cctype>
+#include <cmath>
+#include <utility>
 #include <cstring>
 
 #include "platform/host.h"
@@ -46,6 +48,36 @@ bool typed_text(const char* line, double& seconds, const char*& text, size_t& le
     for (size_t i = 0; i < length; i++)
         if (text[i] < ' ' || text[i] > '~')
             ok = false;
+    return true;
+}
+
+// "KEY down" / "KEY up": the name without the word, and the action.
+key_action hold_action(char name[key_script_name_size])
+{
+    size_t length = strlen(name);
+    for (auto [word, action] : {std::pair{" down", key_action::down}, std::pair{" up", key_action::up}}) {
+        size_t n = strlen(word);
+        if (length > n && strcmp(name + length - n, word) == 0) {
+            name[length - n] = 0;
+            return action;
+        }
+    }
+    return key_action::tap;
+}
+
+// "cursor X Y": true when the line is a cursor line; ok tells whether its
+// numbers are usable.
+bool cursor_line(const char* line, double& seconds, float out[2], bool& ok)
+{
+    int used = 0;
+    if (sscanf(line, "%lf %n", &seconds, &used) != 1 || strncmp(line + used, "cursor ", 7) != 0)
+        return false;
+    double x, y;
+    char rest;
+    ok = sscanf(line + used + 7, "%lf %lf %c", &x, &y, &rest) == 2 && std::isfinite(x) && std::isfinite(y) &&
+         std::fabs(x) < 1e6 && std::fabs(y) < 1e6 && seconds >= 0 && seconds <= 1e9;
+    out[0] = float(x);
+    out[1] = float(y);
     return true;
 }
 
@@ -113,8 +145,19 @@ bool key_script_read(key_script& s, const char* file, char* error, size_t error_
         key_press p = {};
         const char* text;
         size_t length;
-        bool typable = false;
-        if (typed_text(line, p.seconds, text, length, typable)) {
+        bool typable = false, usable = false;
+        if (cursor_line(line, p.seconds, p.cursor, usable)) {
+            p.action = key_action::cursor;
+            snprintf(p.name, sizeof p.name, "cursor");
+            if (!usable) {
+                snprintf(error, error_size, "Bad line %d in the keys file '%s' (want \"SECONDS cursor X Y\")\n",
+                         number, file);
+                ok = false;
+            } else if (!insert_sorted(s.presses, p)) {
+                snprintf(error, error_size, "Out of memory reading the keys file '%s'\n", file);
+                ok = false;
+            }
+        } else if (typed_text(line, p.seconds, text, length, typable)) {
             if (!typable) {
                 snprintf(error, error_size, "Bad line %d in the keys file '%s' (want \"SECONDS type TEXT\")\n",
                          number, file);
@@ -126,7 +169,7 @@ bool key_script_read(key_script& s, const char* file, char* error, size_t error_
         } else if (!parse_line(line, p.seconds, p.name)) {
             snprintf(error, error_size, "Bad line %d in the keys file '%s' (want \"SECONDS KEY\")\n", number, file);
             ok = false;
-        } else if (!key_name_known(p.name)) {
+        } else if ((p.action = hold_action(p.name)), !key_name_known(p.name)) {
             snprintf(error, error_size, "Unknown key '%s' on line %d of the keys file '%s'\n", p.name, number, file);
             ok = false;
         } else if (!insert_sorted(s.presses, p)) {
@@ -143,7 +186,7 @@ bool key_script_read(key_script& s, const char* file, char* error, size_t error_
 void key_script_resolve(key_script& s, host& h)
 {
     for (key_press& p : s.presses) {
-        if (p.typed)
+        if (p.typed || p.action == key_action::cursor)
             continue;
         int64_t code = key_code(h, p.name);
         p.code = code < 0 ? 0 : uint32_t(code);
@@ -166,8 +209,18 @@ void key_script_frame(key_script& s, host& h, double seconds, int64_t now_us)
             s.next++;
             break; // one character a frame
         }
+        if (p.action == key_action::cursor) {
+            s.has_cursor = true;
+            s.cursor[0] = p.cursor[0];
+            s.cursor[1] = p.cursor[1];
+            continue;
+        }
         if (p.code == 0)
             continue;
+        if (p.action != key_action::tap) {
+            host_event_push(h, p.code, p.action == key_action::down, now_us);
+            continue;
+        }
         host_event_push(h, p.code, true, now_us);
         if (int c = typed_character(p.name))
             host_event_push(h, uint32_t(c), true, now_us);
@@ -181,4 +234,5 @@ void key_script_free(key_script& s)
     table_free(s.presses);
     s.next = 0;
     s.held_count = 0;
+    s.has_cursor = false;
 }

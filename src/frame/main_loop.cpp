@@ -7,6 +7,7 @@
 
 #include "frame/console_frame.h"
 #include "frame/demos.h"
+#include "frame/editor_view.h"
 #include "frame/ground_frame.h"
 #include "frame/menus.h"
 #include "frame/screens.h"
@@ -85,7 +86,11 @@ void handle_event(game& g, const input_event& e)
         g.close_seen = true;
         return;
     }
-    if (game_menu_event(g, e) || !e.pressed)
+    if (game_menu_event(g, e))
+        return;
+    if (!g.menu_open && game_editor_event(g, e))
+        return;
+    if (!e.pressed)
         return;
     // Under the menu only pausing, stepping and screenshots act.
     if (g.menu_open && !is_key(e, g.keys.pause) && !is_key(e, g.keys.step) && !is_key(e, g.keys.screenshot))
@@ -293,7 +298,9 @@ void draw_frame(game& g, int width, int height)
         return;
     }
     screens_set_view(g, width, height);
-    if (g.camera_drawn) {
+    if (game_editor_draw(g, width, height)) {
+        screens_set_view(g, width, height);
+    } else if (g.camera_drawn) {
         static scene_riders riders;
         fill_riders(g, riders);
         scene_world w;
@@ -450,11 +457,16 @@ bool main_loop_frame(game& g)
     g.cursor[0] = axis_read(g.cursor_x);
     g.cursor[1] = axis_read(g.cursor_y);
     key_script_frame(g.script, h, g.clock.loop_time, g.clock.last_us);
+    if (g.script.has_cursor) {
+        g.cursor[0] = int(g.script.cursor[0]);
+        g.cursor[1] = int(g.script.cursor[1]);
+    }
     game_menu_frame(g);
     if (g.online)
         dt = online_dt_scale(dt, (g.server_tic - g.race_tic - 1) * tic_seconds, g.race_tic < g.drop_tic);
     g.clock.run_clock += dt;
     main_loop_tics(g, dt, g.clock.last_us);
+    game_editor_frame(g);
     if (g.settings.warp && g.view != view_mode::no_track && race_over(g) && !g.online) {
         log_printf("Race over: again\n");
         (void)game_restart_race(g);

@@ -1,4 +1,5 @@
 #include "frame/track_start.h"
+#include "frame/editor_view.h"
 
 #include <cctype>
 #include <cstdio>
@@ -206,6 +207,7 @@ bool game_load_race(game& g, const char* name, const track_load_request& rules, 
     g.drop_tic = g.race->drop_tic;
     g.has_track = true;
     game_ground_loaded(g);
+    game_editor_loaded(g);
     game_sound_all_bikes(g);
     game_script_load(g);
     if (g.gl) {
@@ -254,6 +256,7 @@ void game_unload_track(game& g)
     if (g.robots)
         pilots_stop(*g.robots);
     game_ground_unloaded(g);
+    game_editor_unloaded(g);
     if (g.world)
         race_release_world(*g.world);
     if (g.loaded) {

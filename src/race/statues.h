@@ -22,6 +22,9 @@ struct statue_names {
 // leaves the statue without one ("Warning: missing shape file ...").
 void statues_read(statue_set& set, table<statue_names>& names, content_file* f, const terrain& ground);
 
+// Every statue but the starting gate's as a line of the file, into the file
+// named; false when it cannot be written.
+[[nodiscard]] bool statues_write(const statue_set& set, const table<statue_names>& names, const char* name);
 // One statue as a line of the file places it: at (x, ground + y, z), turned
 // by angle; "null" names none. Its index, -1 when memory ran out.
 int statue_add(statue_set& set, table<statue_names>& names, const terrain& ground, const float at[3], float angle,

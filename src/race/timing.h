@@ -102,6 +102,8 @@ struct race_state {
 int timing_gates_read(timing_gates& t, content_file* f, int verbosity);
 // The editor's save, written under a temporary name and renamed into place.
 [[nodiscard]] bool timing_gates_write(const timing_gates& t, const char* folder);
+// The same text into the file named, with no renaming.
+[[nodiscard]] bool timing_gates_write_file(const timing_gates& t, const char* name);
 void timing_gates_free(timing_gates& t);
 
 // --- Sequences ---

@@ -190,6 +190,15 @@ bool timing_gates_write(const timing_gates& t, const char* folder)
     return false;
 }
 
+bool timing_gates_write_file(const timing_gates& t, const char* name)
+{
+    content_file* f = content_open(name, "wb");
+    bool ok = f && write_text(f, t) && content_flush(f);
+    if (f)
+        content_close(f);
+    return ok;
+}
+
 void timing_gates_free(timing_gates& t)
 {
     table_free(t.gates);

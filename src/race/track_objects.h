@@ -75,6 +75,9 @@ void billboards_read(table<billboard>& b, content_file* f, const terrain& ground
 // index, -1 when memory ran out.
 int billboard_add_tagged(table<billboard>& b, const terrain& ground, const float at[3], float size, float aspect,
                          const char* texture);
+// The billboards read from the file, as the file's lines (colour tags
+// kept), into the file named; false when it cannot be written.
+[[nodiscard]] bool billboards_write(const table<billboard>& list, const char* name);
 // y = the ground's height under the billboard + its offset.
 void billboard_place(billboard& b, const terrain& ground);
 // The start, finish and course flaggers; each is a billboard.

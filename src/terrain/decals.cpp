@@ -243,6 +243,21 @@ bool decal_replace(terrain& t, int index, const decal& d)
     return rebuild_map(t);
 }
 
+bool decal_insert(terrain& t, int index, const decal& d)
+{
+    if (index < 0 || size_t(index) > t.decals.count) {
+        message_show("Out of range decal index");
+        return false;
+    }
+    if (!table_push(t.decals, d))
+        return false;
+    memmove(t.decals.items + index + 1, t.decals.items + index, (t.decals.count - size_t(index) - 1) * sizeof(decal));
+    t.decals[size_t(index)] = d;
+    ground_mark_decal(t, index);
+    t.pyramid.pending_decals = -1;
+    return rebuild_map(t);
+}
+
 bool decal_remove(terrain& t, int index)
 {
     if (!in_range(t, index))

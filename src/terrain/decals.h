@@ -59,6 +59,8 @@ void decals_free(terrain& t);
 [[nodiscard]] bool decal_append(terrain& t, const decal& d);
 [[nodiscard]] bool decal_replace(terrain& t, int index, const decal& d);
 [[nodiscard]] bool decal_remove(terrain& t, int index);
+// Before the decal at index (at the end when index is the count).
+[[nodiscard]] bool decal_insert(terrain& t, int index, const decal& d);
 // Removes the oldest `count` treadmarks (all of them when count < 0) in one
 // pass: the map is made once anew and the ground under them redrawn. Returns
 // how many went.

@@ -371,6 +371,10 @@ TEST(key_script, lines_are_read_or_refused_with_their_reason)
         {"1 Down\n2 Hyperspace\n", false, "Unknown key 'Hyperspace' on line 2", 0},
         {"1 type /mapscale 2\r\n", true, "", 11}, // a character each, blanks kept
         {"1 type caf\xe9\n", false, "Bad line 1", 0},
+        {"1 Mouse Left down\n1.5 cursor 100 -20.5\n2 Mouse Left up\n3 X\n", true, "", 4},
+        {"1 cursor 100\n", false, "Bad line 1 in the keys file", 0},
+        {"1 cursor nan 2\n", false, "Bad line 1 in the keys file", 0},
+        {"1 Hyperspace down\n", false, "Unknown key 'Hyperspace' on line 1", 0},
     };
     for (const row& r : rows) {
         std::string file = folder / "keys.txt";
@@ -415,6 +419,39 @@ TEST(key_script, a_key_is_pressed_when_its_time_comes_and_released_a_frame_later
                            (e.code < 256 ? "'" + std::string(1, char(e.code)) + "'" : key_name(h, e.code)));
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"2 +Down", "2 +X", "2 +'x'", "3 -Down", "3 -X", "4 +Enter"}));
+    key_script_free(s);
+    h.ops->window_close(h);
+}
+
+// Holds stay down from their "down" frame to their "up" frame, a time a
+// hair past a frame's time is still that frame's, and the cursor stays
+// where its last line put it.
+TEST(key_script, holds_and_the_cursor_follow_their_times)
+{
+    temp_folder folder;
+    std::string file = folder / "keys.txt";
+    std::ofstream(file) << "0.1000000000001 Mouse Left down\n0.1 cursor 10 20\n0.2 cursor 30 40\n0.2 Mouse Left up\n";
+    host h;
+    null_host n;
+    null_host_init(h, n);
+    window_request r;
+    ASSERT_TRUE(h.ops->window_open(h, r));
+    key_script s;
+    char error[512];
+    ASSERT_TRUE(key_script_read(s, file.c_str(), error, sizeof error)) << error;
+    key_script_resolve(s, h);
+    std::vector<std::string> seen;
+    for (int frame = 1; frame <= 5; frame++) {
+        key_script_frame(s, h, frame * 0.05, n.now_us);
+        input_event e;
+        while (host_event_next(h, e))
+            seen.push_back(std::to_string(frame) + (e.pressed ? " +" : " -") + key_name(h, e.code));
+        if (frame == 2 || frame == 4) {
+            ASSERT_TRUE(s.has_cursor);
+            EXPECT_EQ(s.cursor[0], frame == 2 ? 10 : 30);
+        }
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"2 +Mouse Left", "4 -Mouse Left"}));
     key_script_free(s);
     h.ops->window_close(h);
 }
