@@ -1,4 +1,5 @@
 #include "frame/main_loop.h"
+#include "frame/net_frame.h"
 
 #include <algorithm>
 #include <cmath>
@@ -404,7 +405,8 @@ int main_loop_tics(game& g, double dt, int64_t now_us)
         controls_build(g.controls, g.control_vector);
         hand_controls_to_watched(g);
         stutter_checkpoint("action");
-        if (!g.paused && g.view != view_mode::no_track)
+        game_net_pump(g);
+        if (!g.paused && g.view != view_mode::no_track && !game_net_waiting(g))
             g.tic_step(g);
         stutter_checkpoint("tic");
         game_sound_tic(g);

@@ -21,6 +21,7 @@
 #include "frame/track_start.h"
 #include "frame/game.h"
 #include "frame/main_loop.h"
+#include "frame/net_frame.h"
 #include "frame/menus.h"
 #include "frame/new_race.h"
 #include "frame/screens.h"
@@ -451,6 +452,8 @@ int frame_main(int argc, const char* const* argv, host& h)
           : g.settings.race     ? game_start_race_on(g, first_track)
                                 : game_load_track(g, first_track)))
         log_printf("No track loaded\n");
+    if (g.settings.connect[0])
+        game_net_connect(g, g.settings.connect);
     if (menu)
         game_menu_show(g);
 
