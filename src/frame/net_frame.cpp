@@ -37,18 +37,24 @@ bool load_race(void* user, const net_client& c, uint8_t hash[20])
     static bike_setup own_setup;
     own_setup = setup_bike_values(g.config.setup);
     int count = 0;
-    // A rider who only watches this race warms up in its own slot, unseen by the others.
-    int own = c.start_slot < net_slot_count ? int(c.start_slot) : int(c.my_slot);
-    if (g.online_robot && g.robots) {
-        pilots_begin_load(*g.robots, track_seed(), false, g.settings.verbosity);
-        g.load_prepared = true;
-        plans[count++] = pilots_plan_robot(*g.robots, own, 2);
-    } else {
-        plans[count++] = {own, rider_role::local, choice_name(g.config.setup.bike), g.config.setup.number.text, &own_setup};
-    }
-    for (int s = 0; s < net_slot_count; s++)
-        if (c.slots[s].setup == net_slot_setup::remote && s != own)
+    // Riders stand on the starting gate in slot order, so that every client
+    // puts every rider on the same start position. A rider who only watches
+    // this race warms up in its own slot behind them, unseen by the others.
+    bool watching = c.start_slot >= net_slot_count;
+    int own = watching ? int(c.my_slot) : int(c.start_slot);
+    for (int s = 0; s <= net_slot_count; s++) {
+        bool own_turn = watching ? s == net_slot_count : s == own;
+        if (own_turn && g.online_robot && g.robots) {
+            pilots_begin_load(*g.robots, track_seed(), false, g.settings.verbosity);
+            g.load_prepared = true;
+            plans[count++] = pilots_plan_robot(*g.robots, own, 2);
+        } else if (own_turn) {
+            plans[count++] = {own, rider_role::local, choice_name(g.config.setup.bike), g.config.setup.number.text,
+                              &own_setup};
+        } else if (s < net_slot_count && s != own && c.slots[s].setup == net_slot_setup::remote) {
             plans[count++] = {s, rider_role::replayed, c.slots[s].info.bike, c.slots[s].info.number, nullptr};
+        }
+    }
     track_load_request rules;
     rules.race_duration = c.time_limit;
     rules.extra_laps = c.laps;

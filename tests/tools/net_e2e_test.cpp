@@ -178,9 +178,11 @@ TEST_F(online_race, two_clients_race_a_lap_and_agree_on_the_results)
             ping += p;
             counted++;
         }
-        bool lossy = &c == &r[1]; // a fifth of what it receives is lost, a tenth of a second late
+        // Bee loses a fifth of what it receives; Ace's datagrams reach the server at
+        // once, so the ping Bee hears of Ace is short, while Bee's own is 100 ms longer.
+        bool lossy = &c == &r[1];
         EXPECT_GE(states / counted, 0.9 * 32 * (lossy ? 0.8 : 1)) << c.out;
-        if (!lossy) {
+        if (lossy) {
             EXPECT_LE(ping / counted, 10) << c.out;
         }
     }

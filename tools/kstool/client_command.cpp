@@ -203,20 +203,21 @@ int ride(game& g, const client_options& o, const table<control_line>& lines)
         while (g.clock.simulated_time < g.clock.target_time) {
             g.clock.simulated_time += tic_seconds;
             int slot = int(c.start_slot);
-            if (slot < net_slot_count && g.slots[slot].bike) {
+            bool rides = slot < net_slot_count && g.slots[slot].bike;
+            if (rides) {
                 controls_at(lines, g.race_tic * tic_seconds, next_line, held);
                 for (int k = 0; k < bike_input_count && k < control_count; k++)
                     g.slots[slot].controls[k] = held[k];
-                int gates = g.race->riders[slot].position;
-                if (gates != gates_seen && gates > 0) {
-                    printf("gate %d at %d\n", gates - 1, int(g.race->riders[slot].crossing_tics[size_t(gates - 1)]));
-                    fflush(stdout);
-                }
-                gates_seen = gates;
             }
             game_net_pump(g);
             if (g.has_track && !game_net_waiting(g))
                 g.tic_step(g);
+            if (rides && g.slots[slot].bike) {
+                const rider_timing& me = g.race->riders[slot];
+                if (me.position != gates_seen && me.position > 0)
+                    printf("gate %d at %d\n", me.position - 1, int(me.crossing_tics[size_t(me.position - 1)]));
+                gates_seen = me.position;
+            }
         }
         game_erosion_frame(g);
         messages_tick(g.clock.run_clock);
@@ -229,8 +230,10 @@ int ride(game& g, const client_options& o, const table<control_line>& lines)
                 report_remotes(g, c);
             }
         }
+        // The results once final here and once the server has every own lap and chat line.
+        bool own_reported = c.start_slot >= net_slot_count || c.reported_gates == gates_seen;
         if (raced && !results_shown && g.race && g.race->results_final && chats_sent == o.chat_count &&
-            c.out.count == 0) {
+            own_reported && c.out.count == 0) {
             print_results(g);
             results_shown = true;
         }
