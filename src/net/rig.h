@@ -9,6 +9,7 @@
 
 #include "net/client.h"
 #include "net/server.h"
+#include "util/mt19937.h"
 #include "util/table.h"
 
 constexpr int rig_rider_limit = 40;
@@ -45,5 +46,13 @@ void net_rig_free(net_rig& r);
 // One tic of everyone: riders pump (and ride on, a gate every few seconds),
 // the server polls.
 void net_rig_tic(net_rig& r);
+// The parts of a tic, for those who time one side alone: rider i's pump
+// (time already advanced), and the server's datagrams and poll.
+void net_rig_rider_tic(net_rig& r, int i);
+void net_rig_server_tic(net_rig& r);
+// A hostile datagram into out: random bytes, or a captured datagram with a
+// few mutations (bits, bytes, words set to the bounds handlers check, cuts,
+// tails, types). Returns its length.
+size_t rig_mutate(mt19937& m, const rig_capture& corpus, uint8_t* out, size_t capacity);
 // The n-th captured datagram, or false past the end.
 bool rig_capture_at(const rig_capture& c, int n, const uint8_t*& data, size_t& length);

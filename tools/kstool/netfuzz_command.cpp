@@ -9,7 +9,6 @@
 #include "kstool/kstool.h"
 #include "net/rig.h"
 #include "platform/messages.h"
-#include "util/mt19937.h"
 
 namespace {
 
@@ -18,62 +17,6 @@ constexpr int capture_tics = 128 * 8;
 constexpr int datagrams_per_tic = 64;
 
 void quiet(const char*) {}
-
-// Values that sit on the bounds the handlers check.
-constexpr uint32_t interesting[] = {0,     1,     3,      17,     47,         159,        160,        161,
-                                    255,   256,   1023,   1024,   1025,       65535,      65536,      0x7fffffff,
-                                    0x80000000u, 0xfffffffeu, 0xffffffffu, 5000, 460800, 460801};
-
-size_t mutate(mt19937& m, const rig_capture& corpus, uint8_t* out, size_t capacity)
-{
-    auto below = [&](uint32_t n) { return n ? mt19937_next(m) % n : 0; };
-    size_t n = 0;
-    const uint8_t* seed;
-    size_t seed_length;
-    if (corpus.starts.count == 0 || below(4) == 0 ||
-        !rig_capture_at(corpus, int(below(uint32_t(corpus.starts.count))), seed, seed_length)) {
-        n = below(1100);
-        for (size_t i = 0; i < n && i < capacity; i++)
-            out[i] = uint8_t(mt19937_next(m));
-        if (n && below(2))
-            out[0] = uint8_t(below(27)); // a type the handlers know, mostly
-        return n < capacity ? n : capacity;
-    }
-    n = seed_length < capacity ? seed_length : capacity;
-    memcpy(out, seed, n);
-    for (uint32_t k = 1 + below(4); k > 0; k--) {
-        switch (below(6)) {
-        case 0:
-            if (n)
-                out[below(uint32_t(n))] ^= uint8_t(1u << below(8));
-            break;
-        case 1:
-            if (n)
-                out[below(uint32_t(n))] = uint8_t(mt19937_next(m));
-            break;
-        case 2:
-            if (n >= 5) {
-                size_t at = 1 + below(uint32_t(n - 4));
-                uint32_t v = interesting[below(uint32_t(std::size(interesting)))];
-                for (int b = 0; b < 4; b++)
-                    out[at + size_t(b)] = uint8_t(v >> (8 * b));
-            }
-            break;
-        case 3:
-            n = below(uint32_t(n + 1));
-            break;
-        case 4:
-            for (uint32_t extra = below(64); extra > 0 && n < capacity; extra--)
-                out[n++] = uint8_t(mt19937_next(m));
-            break;
-        default:
-            if (n)
-                out[0] = uint8_t(below(27));
-            break;
-        }
-    }
-    return n;
-}
 
 int run_netfuzz(int argc, char** argv)
 {
@@ -125,7 +68,7 @@ int run_netfuzz(int argc, char** argv)
     const rig_capture& corpus = side ? r.to_server : r.to_client;
     uint8_t d[net_receive_size + 64];
     for (long i = 0; i < count; i++) {
-        size_t n = mutate(m, corpus, d, sizeof d);
+        size_t n = rig_mutate(m, corpus, d, sizeof d);
         if (side) {
             udp_address from = target.socket.local;
             if (mt19937_next(m) % 16 == 0)
