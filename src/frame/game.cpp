@@ -108,6 +108,7 @@ void game_tic_step(game& g)
         w->race_tic = g.race_tic;
         w->drop_tic = g.drop_tic;
         w->online = g.online;
+        game_net_ghosts(g);
         g.effects.roost_density = g.settings.roost_frequency;
         g.effects.treadmark_limit = int(g.config.treadmark_limit.value);
         w->effects = &g.effects;

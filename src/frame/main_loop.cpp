@@ -261,7 +261,7 @@ void fill_riders(const game& g, scene_riders& r)
         const rider_slot& slot = g.slots[s];
         r.bikes[s] = slot.bike;
         r.replayed[s] = slot.mode == slot_mode::replayed;
-        bool hidden = !slot.bike;
+        bool hidden = !slot.bike || slot.bike->ghost;
         if (g.online && g.spectating && slot.mode == slot_mode::local && s != g.watched_slot)
             hidden = true;
         if (slot.bike && slot.mode == slot_mode::replayed && g.history) {

@@ -9,6 +9,7 @@
 #include "frame/menus.h"
 #include "frame/track_start.h"
 #include "net/client.h"
+#include "net/ghost.h"
 #include "platform/alloc.h"
 #include "platform/messages.h"
 #include "race/results.h"
@@ -297,6 +298,21 @@ void game_net_pump(game& g)
     if (!connected && g.online) {
         g.online = false;
         g.spectating = false;
+    }
+}
+
+void game_net_ghosts(game& g)
+{
+    if (!g.world)
+        return;
+    bool online = g.online && g.net && g.race && net_connected(*g.net);
+    int local = online ? int(g.net->start_slot < net_slot_count ? g.net->start_slot : g.net->my_slot) : 0;
+    for (int s = 0; s < slot_count; s++) {
+        bike* b = g.slots[s].bike;
+        if (!b)
+            continue;
+        b->ghost = online && g.slots[s].mode == slot_mode::replayed &&
+                   !net_rider_solid(*g.net, *g.race, *g.world, local, s, g.race_tic);
     }
 }
 

@@ -13,6 +13,8 @@ void game_net_stop(game& g);
 void game_net_pump(game& g);
 // The tic step waits online until the server's clock has arrived.
 bool game_net_waiting(const game& g);
+// Before the tic's contacts: which remote riders are ghosts to the local one.
+void game_net_ghosts(game& g);
 // Connects to the server of the --connect option or the menu, with the
 // password and fake lag and loss of the command line.
 void game_net_connect(game& g, const char* server);
