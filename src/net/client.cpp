@@ -406,6 +406,7 @@ void handle_race_info(net_client& c, wire_reader& r)
     }
     clear_race_tables(c);
     c.state = net_state::track_known;
+    c.last_send = -1e300; // each step of the handshake answers at once, then every second
 }
 
 bool rider_info_accepted(const net_client& c, wire_reader& r, uint32_t& id, uint32_t& slot)
@@ -432,6 +433,7 @@ void handle_rider_info(net_client& c, wire_reader& r)
     c.slots[slot].setup = net_slot_setup::remote;
     c.last_rider_info = slot;
     c.state = net_state::receiving_riders;
+    c.last_send = -1e300;
 }
 
 void handle_own_info(net_client& c, wire_reader& r)
@@ -446,6 +448,7 @@ void handle_own_info(net_client& c, wire_reader& r)
     net_parse_rider_info(text, c.slots[c.my_slot].info);
     c.slots[c.my_slot].setup = net_slot_setup::own;
     c.start_slot = start;
+    c.last_send = -1e300;
     uint8_t hash[20] = {};
     bool loaded = c.links.load_race && c.links.load_race(c.links.user, c, hash);
     c.state = net_state::race_loaded;

@@ -381,7 +381,8 @@ void handle_state(race_server& s, server_client& c, wire_reader& r)
 
 int32_t lap_end_gate(const race_server& s)
 {
-    return s.t ? timing_lap_end_position(s.t->timing, s.o.laps) : 0;
+    // Without a track (a server in memory for tests) nobody finishes by laps.
+    return s.t && s.t->loaded ? timing_lap_end_position(s.t->timing, s.o.laps) : net_gate_limit + 1;
 }
 
 void relay_laps(race_server& s, server_client& c, const uint8_t* data, size_t n)
