@@ -508,6 +508,8 @@ void game_apply_setup(game& g)
     const setup_settings& s = g.config.setup;
     g.controls.sticky_dab = s.sticky_dab.index == 1;
     g.controls.reverse_steering = s.reverse_steering.index == 1;
+    if (g.net && net_connected(*g.net))
+        g.net->setup_changed = true; // the server and the others learn the new bike and skins
     if (!g.has_track)
         return;
     for (rider_slot& slot : g.slots) {

@@ -184,6 +184,13 @@ void client_info(void* user, char* out, size_t size)
     client_info_text(g.skins, g.config.setup, out, size);
 }
 
+// The setup goes to the server only once no list of choices is open.
+bool picker_open(void* user)
+{
+    const game& g = of(user);
+    return g.menu_open && menu_current(g.menus.m) == int(menu_page_id::values);
+}
+
 void send_erosion(void* user, const uint8_t* data, size_t length)
 {
     game& g = of(user);
@@ -229,6 +236,7 @@ void game_net_start(game& g)
     l.script_message = script_text;
     l.no_arcade = no_arcade;
     l.client_info = client_info;
+    l.picker_open = picker_open;
     g.con.links.connected = console_connected;
     g.con.links.chat_send = console_chat;
     g.con.links.send_file = console_send_file;
