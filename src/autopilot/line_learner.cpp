@@ -224,6 +224,9 @@ int line_learner(pilots& p, bike& b)
     rider_timing& rider = race.riders[slot];
     if (g.gates.count == 0 || g.first_lap.count == 0 || g.normal_lap.count == 0 || rider.finished)
         return -1;
+    // Online, the crossings of riders posed from the server come with their lap reports.
+    if (race.online && rider.replayed)
+        return -1;
     robot_state& r = p.robots[slot];
     learner_state& ls = p.learners[slot];
     bool robot = r.style != personality::none;

@@ -313,7 +313,7 @@ void bike_pairs_collide(physics_world& w)
             return;
         for (int i = 0; i < n; i++) {
             bike* other = order[i];
-            if (other == local || !bike_collide(*local, *other, true))
+            if (other == local || other->ghost || !bike_collide(*local, *other, true))
                 continue;
             if (other->presence == 0)
                 bike_set_presence(*other, 1);

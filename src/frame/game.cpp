@@ -10,6 +10,7 @@
 #include "content/content_file.h"
 #include "frame/console_frame.h"
 #include "frame/demos.h"
+#include "frame/net_frame.h"
 #include "frame/ground_frame.h"
 #include "frame/series_play.h"
 #include "frame/sound.h"
@@ -38,10 +39,12 @@ void game_init(game& g, host& h)
     game_erosion_hooks(g);
     game_console_start(g);
     game_script_hooks(g);
+    game_net_start(g);
 }
 
 void game_free(game& g)
 {
+    game_net_stop(g);
     table_free(g.clock.frame_times);
     table_free(g.video_modes);
     table_free(g.video_mode_names);
@@ -90,7 +93,9 @@ bool game_rider_still_riding(const race_state& r, int slot, void* user)
     if (!g.history || slot < 0 || slot >= history_slot_count)
         return false;
     const state_history& h = g.history->slot[slot];
-    return h.tic[h.head] != history_empty && h.tic[h.head] >= r.race_tic - replayed_rider_reach;
+    // Online a remote rider holds them only while its states keep coming.
+    int32_t reach = g.online ? online_rider_reach : replayed_rider_reach;
+    return h.tic[h.head] != history_empty && h.tic[h.head] >= r.race_tic - reach;
 }
 
 void game_tic_step(game& g)
@@ -105,6 +110,7 @@ void game_tic_step(game& g)
         w->race_tic = g.race_tic;
         w->drop_tic = g.drop_tic;
         w->online = g.online;
+        game_net_ghosts(g);
         g.effects.roost_density = g.settings.roost_frequency;
         g.effects.treadmark_limit = int(g.config.treadmark_limit.value);
         w->effects = &g.effects;

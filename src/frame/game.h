@@ -24,6 +24,7 @@ struct audio;
 struct bike;
 struct content_file;
 struct engine_sounds;
+struct net_client;
 struct physics_world;
 struct pilots;
 struct series_list;
@@ -172,6 +173,7 @@ struct game {
     bool stock_physics = false;     // the collision shapes are the shipped ones (servers require it)
     bool has_track = false;
     bool online = false;
+    bool online_robot = false;      // online the own rider is the auto pilot (kstool client without controls)
     bool spectating = false;
     bool paused = false;
     bool menu_open = false;
@@ -181,6 +183,7 @@ struct game {
     int32_t drop_tic = 0;     // the tic at which the starting gate drops
     int32_t replay_delay = 0; // tics, for replayed riders
     int32_t server_tic = 0;   // the race server's latest tic, online
+    net_client* net = nullptr; // the race connection, from game_init to game_free
 
     table<video_mode_entry> video_modes;
     table<const char*> video_mode_names; // the video_mode setting's values
@@ -230,6 +233,7 @@ struct game {
 };
 
 constexpr int32_t replayed_rider_reach = 10 * 128; // tics: a recording that ends earlier no longer holds the results
+constexpr int32_t online_rider_reach = 128;        // tics: a remote rider silent this long no longer holds them
 
 void game_init(game& g, host& h);
 void game_free(game& g);

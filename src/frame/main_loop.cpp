@@ -1,4 +1,5 @@
 #include "frame/main_loop.h"
+#include "frame/net_frame.h"
 
 #include <algorithm>
 #include <cmath>
@@ -266,7 +267,7 @@ void fill_riders(const game& g, scene_riders& r)
         const rider_slot& slot = g.slots[s];
         r.bikes[s] = slot.bike;
         r.replayed[s] = slot.mode == slot_mode::replayed;
-        bool hidden = !slot.bike;
+        bool hidden = !slot.bike || slot.bike->ghost;
         if (g.online && g.spectating && slot.mode == slot_mode::local && s != g.watched_slot)
             hidden = true;
         if (slot.bike && slot.mode == slot_mode::replayed && g.history) {
@@ -390,7 +391,8 @@ int main_loop_tics(game& g, double dt, int64_t now_us)
         controls_build(g.controls, g.control_vector);
         hand_controls_to_watched(g);
         stutter_checkpoint("action");
-        if (!g.paused && g.view != view_mode::no_track)
+        game_net_pump(g);
+        if (!g.paused && g.view != view_mode::no_track && !game_net_waiting(g))
             g.tic_step(g);
         stutter_checkpoint("tic");
         game_sound_tic(g);

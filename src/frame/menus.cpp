@@ -1,4 +1,6 @@
 #include "frame/menus.h"
+#include "frame/net_frame.h"
+#include "net/client.h"
 
 #include <cstdio>
 #include <cstring>
@@ -115,6 +117,28 @@ void start_time_trial(void* context)
 }
 
 void quit(void* context) { game_of(context).close_seen = true; }
+
+void connect(void* context, const char* password)
+{
+    game& g = game_of(context);
+    snprintf(g.settings.password, sizeof g.settings.password, "%s", password);
+    game_net_connect(g, g.config.server_name.text);
+    close_menu(g);
+}
+
+void disconnect(void* context)
+{
+    game& g = game_of(context);
+    if (g.net)
+        net_disconnect(*g.net);
+}
+
+void request_restart(void* context)
+{
+    game& g = game_of(context);
+    if (g.net)
+        net_request_restart(*g.net);
+}
 
 void enter_next_event(void* context, int series)
 {
@@ -362,6 +386,9 @@ void game_menus_start(game& g)
     mg.standings_extent = standings_extent;
     mg.read_setup = read_named_setup;
     mg.write_setup = write_named_setup;
+    mg.connect = connect;
+    mg.disconnect = disconnect;
+    mg.request_restart = request_restart;
     if (!menu_pages_build(g.menus, mg))
         log_printf("Can't build the menus\n");
     note_saved_setups(g);
@@ -489,6 +516,8 @@ void game_apply_setup(game& g)
     const setup_settings& s = g.config.setup;
     g.controls.sticky_dab = s.sticky_dab.index == 1;
     g.controls.reverse_steering = s.reverse_steering.index == 1;
+    if (g.net && net_connected(*g.net))
+        g.net->setup_changed = true; // the server and the others learn the new bike and skins
     if (!g.has_track)
         return;
     for (rider_slot& slot : g.slots) {

@@ -1,4 +1,5 @@
 #include "frame/new_race.h"
+#include "net/client.h"
 
 #include "frame/demos.h"
 #include "frame/track_start.h"
@@ -40,6 +41,8 @@ bool game_start_race_with(game& g, const char* track, const int32_t setup[race_s
     if (!g.world || !track[0])
         return false;
     // Offline from here on.
+    if (g.net)
+        net_reset(*g.net);
     g.online = false;
     g.spectating = false;
     // The robots of the race are drawn with the load's random numbers; a game

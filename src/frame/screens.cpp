@@ -7,6 +7,7 @@
 #include "frame/menus.h"
 #include "frame/series_play.h"
 #include "frame/version.h"
+#include "net/client.h"
 #include "platform/progress.h"
 #include "render/font.h"
 #include "render/hud.h"
@@ -73,6 +74,10 @@ void fill_input(game& g, hud_tables& t, hud_input& in)
     in.lean_indicator = g.config.setup.lean_indicator.index == 1;
     in.map_scale = g.config.map_scale;
     in.connected = g.online;
+    if (g.net && g.net->my_slot < net_slot_count) {
+        in.ping_ms = int(g.net->slots[g.net->my_slot].ping * 1000 * tic_seconds);
+        in.offset_ms = int((g.net->tic_estimate - g.race_tic) * 1000 * tic_seconds);
+    }
     in.holding_slot = g.online && !g.spectating;
     in.watching_only = g.online && g.spectating;
     in.dabbing = g.controls.sticky_dab && g.controls.dab_latched;
@@ -89,6 +94,20 @@ void draw_paused(const game& g)
     text_frame(30);
     ksglTranslate(0, -14, 0);
     text_draw_centred_shadowed(1, 1, 1, 1, 0, 30 * current_view().half_width / current_view().half_height, "Paused");
+    text_frame_end();
+}
+
+// A rider who joined after the start rides alone until the next race.
+void draw_warmup(const game& g)
+{
+    const rider_slot* watched = g.watched_slot < slot_count ? &g.slots[g.watched_slot] : nullptr;
+    if (!g.online || !g.net || g.net->start_slot != net_slot_none || !watched || !watched->bike ||
+        watched->mode != slot_mode::local)
+        return;
+    text_frame(30);
+    ksglTranslate(0, -10, 0);
+    text_draw_centred_shadowed(1, 1, 1, 1, 0, 30 * current_view().half_width / current_view().half_height,
+                               "Warmup mode - collisions disabled");
     text_frame_end();
 }
 
@@ -154,5 +173,6 @@ void screens_draw(game& g)
     ksglMatrixMode(gl_modelview);
     ksglLoadIdentity();
     draw_paused(g);
+    draw_warmup(g);
     game_menu_draw(g);
 }

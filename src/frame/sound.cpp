@@ -134,6 +134,8 @@ bool game_sound_silent(const game& g, int slot)
         return true;
     if (s.mode != slot_mode::replayed)
         return false;
+    if (s.bike->ghost)
+        return true;
     return !g.history || !history_heard(g.history->slot[slot], std::max(g.race_tic - g.replay_delay, 0));
 }
 

@@ -21,6 +21,7 @@
 #include "frame/track_start.h"
 #include "frame/game.h"
 #include "frame/main_loop.h"
+#include "frame/net_frame.h"
 #include "frame/menus.h"
 #include "frame/new_race.h"
 #include "frame/screens.h"
@@ -460,6 +461,8 @@ int frame_main(int argc, const char* const* argv, host& h)
         if (g.settings.track[0])
             fprintf(stderr, "Can't load the track '%s'\n", first_track);
     }
+    if (g.settings.connect[0])
+        game_net_connect(g, g.settings.connect);
     if (menu)
         game_menu_show(g);
 

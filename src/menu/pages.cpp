@@ -256,6 +256,7 @@ bool build_main(menu_pages& p)
     ok = ok && menu_add(page, menu_link("Playback Race", int(menu_page_id::playback)));
     ok = ok && menu_add(page, menu_link("Points Series", int(menu_page_id::series)));
     ok = ok && menu_add(page, menu_link("Time Trial", int(menu_page_id::time_trial)));
+    ok = ok && menu_add(page, menu_link("Multiplayer", int(menu_page_id::multiplayer)));
     ok = ok && menu_add(page, menu_link("Bike Setup", int(menu_page_id::bike_setup)));
     ok = ok && menu_add(page, menu_link("Graphics/Sound Setup", int(menu_page_id::graphics)));
     ok = ok && menu_add(page, menu_link("Customize Controls", int(menu_page_id::controls)));
@@ -353,6 +354,41 @@ bool build_time_trial(menu_pages& p)
     return ok;
 }
 
+void connect(void* context, int)
+{
+    menu_pages& p = pages_of(context);
+    if (p.game.connect)
+        p.game.connect(p.game.game, p.password.text);
+}
+
+void disconnect(void* context, int)
+{
+    menu_pages& p = pages_of(context);
+    if (p.game.disconnect)
+        p.game.disconnect(p.game.game);
+}
+
+void request_restart(void* context, int)
+{
+    menu_pages& p = pages_of(context);
+    if (p.game.request_restart)
+        p.game.request_restart(p.game.game);
+}
+
+bool build_multiplayer(menu_pages& p)
+{
+    config_settings& c = *p.game.config;
+    menu_page& page = menu_page_at(p.m, int(menu_page_id::multiplayer));
+    page.title = "Multiplayer";
+    bool ok = menu_add(page, menu_text(c.server_name));
+    ok = ok && menu_add(page, menu_text(c.setup.name));
+    ok = ok && menu_add(page, menu_text(p.password));
+    ok = ok && menu_add(page, menu_action_item("Connect", connect));
+    ok = ok && menu_add(page, menu_action_item("Disconnect", disconnect));
+    ok = ok && menu_add(page, menu_action_item("Request Restart", request_restart));
+    return ok;
+}
+
 bool build_graphics(menu_pages& p)
 {
     config_settings& c = *p.game.config;
@@ -433,7 +469,7 @@ bool menu_pages_build(menu_pages& p, const menu_game& game)
     values.chooser = values.lists_choice = true;
     values.title = "Choose";
     return build_main(p) && build_new_race(p) && build_playback(p) && build_series(p) && build_time_trial(p) &&
-           build_bike_setup(p) && build_graphics(p) && build_controls(p);
+           build_multiplayer(p) && build_bike_setup(p) && build_graphics(p) && build_controls(p);
 }
 
 void menu_pages_free(menu_pages& p) { menu_free(p.m); }

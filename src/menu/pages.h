@@ -17,6 +17,7 @@ enum class menu_page_id : int {
     series_event, // one series: its next event, practice and points
     standings,    // that series' standings screen
     time_trial,
+    multiplayer,
     bike_setup,
     suspension,
     stability,
@@ -69,6 +70,10 @@ struct menu_game {
     // Named setups: false (and a message shown) when the file cannot be read or written.
     bool (*read_setup)(void* game, const char* name) = nullptr;
     bool (*write_setup)(void* game, const char* name) = nullptr;
+    // Multiplayer: the server of the server_name setting, with the password given.
+    void (*connect)(void* game, const char* password) = nullptr;
+    void (*disconnect)(void* game) = nullptr;
+    void (*request_restart)(void* game) = nullptr;
 };
 
 constexpr int saved_setup_limit = 64;
@@ -83,6 +88,7 @@ struct menu_pages {
     int standings_top = 0;  // its first row shown
     text_setting setup_name = {"Setup Name", 63, ""};
     choice_setting fill_gates;  // New Race's "Fill gates": what every gate but the player's becomes
+    text_setting password = {"Password", 63, ""}; // of the server to connect to; never saved
     const char* saved_setups[saved_setup_limit] = {}; // names of setups found or written, interned
     int saved_setup_count = 0;
 };

@@ -86,7 +86,8 @@ void race_after_bikes(track& t, race_state& race, physics_world& w)
     bool passed = false;
     for (int slot = 0; slot < race_rider_limit; slot++) {
         bike* b = world_bike(w, slot);
-        if (!b || !race.riders[slot].present)
+        // Online, the crossings of riders posed from the server come with their lap reports.
+        if (!b || !race.riders[slot].present || (race.online && race.riders[slot].replayed))
             continue;
         double at[3];
         bike_part_position(*b, bike_part::frame, at);

@@ -364,9 +364,8 @@ TEST_F(menu_run, a_recorded_demo_plays_from_the_playback_page_and_time_trial_sta
 TEST_F(menu_run, quit_exits_0_and_the_configuration_keeps_a_changed_setting)
 {
     // Graphics/Sound Setup, down to Volume, one step down, back, Quit.
-    process_result r = run_keys(script({"Down", "Down", "Down", "Down", "Down", "Down", "Enter", "End", "Up", "Left", "Esc",
-                                        "End",
-                                        "Enter"}),
+    process_result r = run_keys(script({"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Enter", "End", "Up", "Left",
+                                        "Esc", "End", "Enter"}),
                                 {"--quit-after", "30"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     std::string log = log_text();

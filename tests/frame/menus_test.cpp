@@ -119,10 +119,10 @@ TEST_F(menus_in_game, the_mouse_moves_the_cursor_and_clicks)
     // Row r of the items is (first row + r) lines down, 16 pixels a line at 480.
     auto row_y = [](int row) { return int((menu_screen_first_row + row + 0.5f) * 480 / menu_screen_lines); };
     g->cursor[0] = 320;
-    g->cursor[1] = row_y(5);
+    g->cursor[1] = row_y(6);
     game_menu_frame(*g);
     EXPECT_STREQ(selected_label(), "Bike Setup");
-    g->cursor[1] = row_y(8);
+    g->cursor[1] = row_y(9);
     game_menu_frame(*g);
     press("Mouse Left");
     EXPECT_TRUE(g->close_seen) << "a click on Quit";

@@ -98,7 +98,8 @@ struct pages_fixture : ::testing::Test {
 TEST_F(pages_fixture, the_main_menu_reaches_every_mode)
 {
     EXPECT_EQ(labels_of(menu_page_id::main),
-              (std::vector<std::string>{"Quick Race", "New Race", "Playback Race", "Points Series", "Time Trial", "Bike Setup",
+              (std::vector<std::string>{"Quick Race", "New Race", "Playback Race", "Points Series", "Time Trial",
+                                        "Multiplayer", "Bike Setup",
                                         "Graphics/Sound Setup", "Customize Controls", "Quit"}));
     choose("Quit");
     EXPECT_EQ(calls, (std::vector<std::string>{"quit"}));

@@ -15,7 +15,8 @@ struct kstool_command {
 extern const kstool_command kstool_ls, kstool_cat, kstool_pack, kstool_unpack, kstool_stock, kstool_image,
     kstool_scramble, kstool_ground, kstool_bike, kstool_track, kstool_drop, kstool_ride, kstool_texture, kstool_model,
     kstool_demo, kstool_race, kstool_lines, kstool_learn, kstool_series, kstool_audio, kstool_font, kstool_plate,
-    kstool_render, kstool_console, kstool_script, kstool_edit;
+    kstool_render, kstool_console, kstool_script, kstool_edit, kstool_client,
+    kstool_netfuzz;
 
 // "kstool NAME: <message>\n" on standard error; returns exit code 1.
 [[gnu::format(printf, 2, 3)]] int kstool_fail(const kstool_command& c, const char* format, ...);

@@ -14,7 +14,8 @@ const kstool_command* const commands[] = {&kstool_ls,    &kstool_cat,   &kstool_
                                           &kstool_demo,   &kstool_race,  &kstool_lines,   &kstool_learn,
                                           &kstool_series,
                                           &kstool_audio,  &kstool_font,  &kstool_plate,   &kstool_render,
-                                          &kstool_console, &kstool_script, &kstool_edit};
+                                          &kstool_console, &kstool_script, &kstool_edit, &kstool_client,
+                                          &kstool_netfuzz};
 
 void print_overview()
 {
