@@ -12,6 +12,7 @@
 #include "bike/world.h"
 #include "content/content_file.h"
 #include "frame/ground_frame.h"
+#include "frame/net_frame.h"
 #include "frame/sound.h"
 #include "frame/track_start.h"
 #include "frame/version.h"
@@ -93,6 +94,8 @@ const char* game_rider_name(const game& g, int slot)
         return robot_name(r ? r->robot : -1);
     }
     case slot_mode::replayed:
+        if (g.online)
+            return game_net_rider_name(g, slot);
         for (int i = 0; i < g.player.riders && i < demo_rider_limit; i++)
             if (g.player.slot[i] == slot)
                 return g.player.rider[i].name[0] ? g.player.rider[i].name : nullptr;

@@ -7,6 +7,7 @@
 #include "bike/world.h"
 #include "frame/demos.h"
 #include "frame/menus.h"
+#include "frame/sound.h"
 #include "frame/track_start.h"
 #include "net/client.h"
 #include "net/ghost.h"
@@ -66,6 +67,23 @@ bool load_race(void* user, const net_client& c, uint8_t hash[20])
     g.load_drop_tic = c.drop_tic;
     if (!game_load_race(g, c.track_folder, rules, plans, count))
         return false;
+    // Remote riders wear the skins their rider info names, as replayed ones do.
+    for (int s = 0; s < net_slot_count; s++) {
+        if (s == own || c.slots[s].setup != net_slot_setup::remote || !g.slots[s].bike)
+            continue;
+        const net_rider_info& info = c.slots[s].info;
+        demo_rider r;
+        r.bike = info.bike;
+        r.gear = info.skin[0];
+        r.graphics = info.skin[1];
+        r.wheels = info.skin[2];
+        r.helmet = info.skin[3];
+        r.number = info.number;
+        r.name = info.name;
+        game_draw_replayed(g, s, r);
+        if (r.graphics[0])
+            game_sound_bike(g, s, r.graphics);
+    }
     g.online = true;
     g.race->online = true;
     g.server_tic = 0;
@@ -327,4 +345,12 @@ void game_net_ghosts(game& g)
 bool game_net_waiting(const game& g)
 {
     return g.online && g.net && net_connected(*g.net) && g.net->server_tic == 0;
+}
+
+const char* game_net_rider_name(const game& g, int slot)
+{
+    if (!g.online || !g.net || slot < 0 || slot >= net_slot_count || g.net->slots[slot].setup != net_slot_setup::remote)
+        return nullptr;
+    const char* name = g.net->slots[slot].info.name;
+    return name && name[0] ? name : nullptr;
 }

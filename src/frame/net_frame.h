@@ -15,6 +15,8 @@ void game_net_pump(game& g);
 bool game_net_waiting(const game& g);
 // Before the tic's contacts: which remote riders are ghosts to the local one.
 void game_net_ghosts(game& g);
+// A remote rider's name from its rider info; null when the slot holds none.
+const char* game_net_rider_name(const game& g, int slot);
 // Connects to the server of the --connect option or the menu, with the
 // password and fake lag and loss of the command line.
 void game_net_connect(game& g, const char* server);

@@ -174,8 +174,8 @@ int race_run_once(const kstool_command& c, const race_run_options& o, race_run& 
         static demo_rider texts[bike_slot_count];
         for (int slot = 0; slot < bike_slot_count; slot++) {
             texts[slot] = demo_rider{};
-            if (pilots_robot(p, slot))
-                texts[slot].name = robot_rider_name;
+            if (const robot_state* r = pilots_robot(p, slot))
+                texts[slot].name = robot_name(r->robot);
         }
         if (run.player_slot >= 0)
             texts[run.player_slot].name = config.setup.name.text;

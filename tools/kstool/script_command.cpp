@@ -153,8 +153,10 @@ int run(int argc, char** argv)
         w.race_tic = 0;
         w.drop_tic = race.drop_tic;
         w.player_slot = -1;
-        for (int k = 0; k < o.robots; k++)
-            w.rider_names[k] = robot_rider_name;
+        for (int k = 0; k < o.robots; k++) {
+            const robot_state* r = pilots_robot(robots, k);
+            w.rider_names[k] = robot_name(r ? r->robot : -1);
+        }
         w.services.texture_load = load_texture;
         w.services.texture_find = find_texture;
         w.services.animation_frame = texture_animation_frame;

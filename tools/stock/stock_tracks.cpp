@@ -233,12 +233,12 @@ bool stock_make_practice_lighting(const char* path)
 bool stock_make_practice_desc(const char* path) { return stock_write_text(path, "Practice Ground\n"); }
 
 // Fade rates are per second; the reader keeps them per tic (whole steps, so
-// -384 is 3 a tic; the default is 2). Roost grows little and fades while it
-// flies, so that a pack's spray thrown at the camera reads as dust, not as
-// large dark blots.
+// -200 is 1 a tic; the default is 2). Roost grows little while it flies, so
+// that a pack's spray thrown at the camera reads as dirt, not as large dark
+// blots.
 const char stock_loam_effects[] =
     "roost count=12 dig=1.5 slip_threshold=5 slow_angle=1.6 fast_angle=0.9 fast_speed=90 size=0.4 grow=1.2 drag=1.2 "
-    "vscale=0.55 randomize=10 r=124 g=96 b=68 fade_a=-384\n"
+    "vscale=0.55 randomize=10 r=124 g=96 b=68 fade_a=-200\n"
     "roost splash=1 count=2 size=0.2 grow=2 drag=1.5 r=98 g=76 b=54\n"
     "treadmark texture=@treadmark.png size=7 aspect=0.1 spacing=6\n"
     "erode_depth 2\nerode_radius 2.5\nerode_inner_depth 0.5\nerode_inner_radius 1.25\nerode_displacement 3\n"
