@@ -127,6 +127,15 @@ struct time_trial_state {
     int ghost_count = 0;
 };
 
+constexpr int setup_report_key_limit = 64;
+
+// The bike setup's key lines as the configuration writes them, one per key:
+// what the setup-change report compares.
+struct setup_lines {
+    int count = 0;
+    char line[setup_report_key_limit][160];
+};
+
 struct game {
     host* h = nullptr;
     bool gl = false;        // the GL command layer runs (not on a host without GL)
@@ -149,6 +158,8 @@ struct game {
     orbit_camera orbit;
     struct track_camera free_camera = {{0, 0, 0}, 0, 0, 0, 0, 0, 90, 0}; // view mode 4 without a track camera selected
     float free_camera_speed = 0; // ft/s along its view, flown by throttle and front brake
+    setup_lines setup_reported;  // the setup as last reported
+    double setup_report_at = 0;  // run clock of the next report
     bool free_camera_placed = false; // set over the watched bike when the track's first use of it comes
     rider_gimbal gimbal;         // the rider camera's lag, kept across frames and tracks
     scene_camera camera;         // the view of the last drawn frame (the sound's listener)

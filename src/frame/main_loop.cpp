@@ -1,4 +1,5 @@
 #include "frame/main_loop.h"
+
 #include "frame/net_frame.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 
 #include "frame/console_frame.h"
 #include "frame/demos.h"
+#include "frame/setup_report.h"
 #include "frame/editor_view.h"
 #include "frame/ground_frame.h"
 #include "frame/menus.h"
@@ -477,6 +479,7 @@ bool main_loop_frame(game& g)
     ground_work(g);
     stutter_checkpoint("update");
     messages_tick(g.clock.run_clock);
+    game_setup_report(g, false);
 
     if (g.settings.quit_after > 0 && g.clock.loop_time + 1e-9 >= g.settings.quit_after)
         return false;
@@ -486,8 +489,10 @@ bool main_loop_frame(game& g)
 void main_loop_run(game& g)
 {
     g.clock.last_us = host_time_now_us(*g.h);
+    game_setup_report_start(g);
     while (main_loop_frame(g)) {
     }
+    game_setup_report(g, true);
 }
 
 view_mode view_mode_settle(const game& g)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -19,8 +20,10 @@
 #include "frame/menus.h"
 #include "frame/new_race.h"
 #include "frame/series_play.h"
+#include "frame/setup_report.h"
 #include "frame/track_start.h"
 #include "frame/version.h"
+#include "platform/messages.h"
 #include "render/menu_screen.h"
 #include "render/standings_draw.h"
 #include "support/temp_folder.h"
@@ -484,3 +487,41 @@ TEST(key_script, typed_text_comes_a_character_a_frame_and_holds_up_what_follows)
 }
 
 } // namespace
+
+// The setup-change report: nothing before 5 s of run clock or without a
+// change; then one line with the changed key's letter, and once more when
+// the loop leaves.
+std::vector<std::string> reported;
+void note_report(const char* text) { reported.push_back(text); }
+
+TEST_F(menus_in_game, setup_changes_are_reported_every_five_seconds_and_when_leaving)
+{
+    reported.clear();
+    messages().listener = note_report;
+    game_setup_report_start(*g);
+    setup_lines before = g->setup_reported;
+    snprintf(g->config.setup.name.text, sizeof g->config.setup.name.text, "Someone Else");
+    g->clock.run_clock += 4.9;
+    game_setup_report(*g, false);
+    EXPECT_TRUE(reported.empty()) << "not before five seconds";
+    g->clock.run_clock += 0.2;
+    game_setup_report(*g, false);
+    ASSERT_EQ(reported.size(), 1u);
+    setup_lines now;
+    setup_lines_take(g->config.setup, now);
+    int changed = -1;
+    for (int i = 0; i < now.count; i++)
+        if (strcmp(before.line[i], now.line[i]) != 0)
+            changed = i;
+    ASSERT_GE(changed, 0);
+    std::string expected = "[SPAM] Setup change " + std::string(size_t(now.count), '-');
+    expected[20 + size_t(changed)] = char(changed < 26 ? 'a' + changed : 'A' + changed - 26);
+    EXPECT_EQ(reported[0], expected);
+    g->clock.run_clock += 10;
+    game_setup_report(*g, false);
+    EXPECT_EQ(reported.size(), 1u) << "nothing changed since";
+    snprintf(g->config.setup.number.text, sizeof g->config.setup.number.text, "42");
+    game_setup_report(*g, true);
+    EXPECT_EQ(reported.size(), 2u) << "leaving reports at once";
+    messages().listener = nullptr;
+}
