@@ -14,6 +14,7 @@
 #include "platform/intern.h"
 #include "platform/log.h"
 #include "platform/messages.h"
+#include "race/timing.h"
 #include "util/sha1.h"
 
 namespace {
@@ -157,7 +158,7 @@ bool has_slot(const net_client& c) { return c.my_slot < net_slot_count; }
 void enter_racing(net_client& c)
 {
     char text[64];
-    net_race_length_text(c.time_limit, c.laps, text, sizeof text);
+    race_format_text(c.time_limit, c.laps, text, sizeof text);
     message_show("%s", text);
     c.state = net_state::racing;
     c.still_here_at = c.now + still_here_interval;
@@ -871,17 +872,6 @@ void net_send_file(net_client& c, const char* name)
         return;
     }
     message_show("Sending file");
-}
-
-void net_race_length_text(int32_t time_limit, int32_t laps, char* out, size_t size)
-{
-    int minutes = int(std::lround(double(time_limit) / tic_rate / 60));
-    if (time_limit < 1)
-        snprintf(out, size, "%d laps", int(laps));
-    else if (laps < 1)
-        snprintf(out, size, "%d minutes", minutes);
-    else
-        snprintf(out, size, "%d minutes + %d laps", minutes, int(laps));
 }
 
 void net_parse_rider_info(const char* text, net_rider_info& out)

@@ -169,8 +169,6 @@ void net_send_file(net_client& c, const char* name);
 
 // Handles one received datagram as the pump does (tests and fuzzing).
 void net_client_handle(net_client& c, const uint8_t* data, size_t length);
-// The race length as "%d laps", "%d minutes" or "%d minutes + %d laps".
-void net_race_length_text(int32_t time_limit, int32_t laps, char* out, size_t size);
 // "host[:port]" into an address; false when the host does not resolve.
 [[nodiscard]] bool net_resolve(const char* name, udp_address& out);
 // The rider info text "bike|gear|graphics|wheels|helmet\nnumber\nname".

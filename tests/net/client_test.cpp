@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "net/client.h"
+#include "race/timing.h"
 #include "platform/messages.h"
 
 namespace {
@@ -415,11 +416,11 @@ TEST(net_names, server_names_give_host_and_port)
         }
     }
     char text[64];
-    net_race_length_text(0, 5, text, sizeof text);
+    race_format_text(0, 5, text, sizeof text);
     EXPECT_STREQ(text, "5 laps");
-    net_race_length_text(128 * 60 * 10, 0, text, sizeof text);
+    race_format_text(128 * 60 * 10, 0, text, sizeof text);
     EXPECT_STREQ(text, "10 minutes");
-    net_race_length_text(128 * 90, 2, text, sizeof text);
+    race_format_text(128 * 90, 2, text, sizeof text);
     EXPECT_STREQ(text, "2 minutes + 2 laps");
 }
 
