@@ -18,6 +18,9 @@
 namespace {
 
 constexpr double drain_seconds = 5; // after the last race: time for the last relays to arrive
+// ... and the least of it: a client whose acknowledgement of its own last lap
+// or chat line was lost resends it a second later, and must still be heard.
+constexpr double drain_least_seconds = 3;
 
 const char usage[] =
     "usage: ksserver [--port N] [--bind ADDRESS] [--track TRACK] [--laps L] [--minutes M] [--riders K]\n"
@@ -169,7 +172,7 @@ int main(int argc, char** argv)
         server_poll(s, now);
         if (s.done && done_at < 0)
             done_at = now;
-        if (done_at >= 0 && (queues_empty(s) || now - done_at > drain_seconds))
+        if (done_at >= 0 && ((queues_empty(s) && now - done_at > drain_least_seconds) || now - done_at > drain_seconds))
             break;
         next += step;
         double wait = next - (clock_seconds() - start);
