@@ -331,6 +331,8 @@ void handle_command(net_client& c, const char* text)
         message_show("Redirecting to '%s' in 10 seconds", name);
         snprintf(c.redirect, sizeof c.redirect, "%s", name);
         c.redirect_at = c.now + net_redirect_delay;
+    } else if (c.links.other_command) {
+        c.links.other_command(c.links.user, text);
     }
 }
 

@@ -89,6 +89,8 @@ struct net_links {
     // The client info text (bike, skins, number, name) into out.
     void (*client_info)(void* user, char* out, size_t size) = nullptr;
     bool (*picker_open)(void* user) = nullptr;
+    // A text command the client does not act on (tools listen for their server's own).
+    void (*other_command)(void* user, const char* text) = nullptr;
 };
 
 struct net_fake_datagram {

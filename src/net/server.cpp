@@ -151,6 +151,7 @@ void start_race(race_server& s)
         c.restart_vote = false;
         c.commands_sent = false;
         c.erosion_sent = 0;
+        c.race_over_due = false;
         for (int32_t& t : c.sent_tic)
             t = -1;
         c.state = server_client_state::introduced;
@@ -164,6 +165,11 @@ void start_race(race_server& s)
 void end_race(race_server& s)
 {
     s.running = false;
+    // Everyone who knows the race hears that it is over once they have all of
+    // its erosion: from then on their grounds agree.
+    for (server_client& c : s.clients)
+        c.race_over_due = c.state != server_client_state::free && c.commands_sent && c.race_id == s.race_id;
+    say(s, "race %u over erosion %u", s.race_id, s.kept_count);
     s.races_run++;
     s.next_race_at = s.now + server_next_race_seconds;
     if (s.o.races > 0 && s.races_run >= s.o.races)
@@ -411,7 +417,8 @@ void relay_laps(race_server& s, server_client& c, const uint8_t* data, size_t n)
 
 void keep_erosion(race_server& s, server_client& c, const uint8_t* data, size_t n)
 {
-    if (n < 5 || wire_get_u32(data) != s.race_id || !c.in_race || !s.t)
+    // Erosion after the race's end is dropped: the race's ground is settled.
+    if (n < 5 || wire_get_u32(data) != s.race_id || !c.in_race || !s.t || !s.running)
         return;
     erode_event events[eroder_event_limit];
     if (erosion_decode(s.t->ground, data + 4, n - 4, events, eroder_event_limit) == 0)
@@ -557,6 +564,12 @@ void send_reliable_heads(race_server& s)
                 const server_kept& k = s.kept[c.erosion_sent++];
                 queue(s, c, net_pay_erosion, k.bytes, k.length);
             }
+        if (c.race_over_due && c.erosion_sent == s.kept_count && c.out.count < reliable_queue_limit) {
+            char line[64];
+            snprintf(line, sizeof line, "race_over %u %u", s.race_id, s.kept_count);
+            queue_text(s, c, net_pay_command, line);
+            c.race_over_due = false;
+        }
         const reliable_message* m = reliable_out_head(c.out);
         if (!m || !reliable_out_due(c.out, s.now))
             continue;

@@ -66,6 +66,7 @@ struct server_client {
     bool restart_vote = false;
     int32_t sent_tic[net_slot_count]; // per other slot: the newest tic sent to this client
     uint32_t erosion_sent = 0; // kept erosion messages already sent
+    bool race_over_due = false; // "race_over" is due once the race's erosion is queued
     reliable_out out;
     reliable_in in;
     void* file = nullptr;     // FILE* of a file being received

@@ -137,6 +137,18 @@ void count_state(void* user, int slot, int32_t tic, const uint8_t state[39])
     add_state_original(user, slot, tic, state);
 }
 
+// The race the server said is over, once every erosion message of it was sent
+// before that word: from then on the ground holds all of the race's ruts.
+uint32_t race_over_id = 0;
+
+void other_command(void* user, const char* text)
+{
+    const game& g = *static_cast<const game*>(user);
+    unsigned id, kept;
+    if (sscanf(text, "race_over %u %u", &id, &kept) == 2 && g.net && id == g.net->race_id)
+        race_over_id = id;
+}
+
 void report_remotes(const game& g, const net_client& c)
 {
     for (int s = 0; s < net_slot_count; s++) {
@@ -176,6 +188,7 @@ int ride(game& g, const client_options& o, const table<control_line>& lines)
     net_client& c = *g.net;
     add_state_original = c.links.add_state;
     c.links.add_state = count_state;
+    c.links.other_command = other_command;
     g.settings.fake_lag = o.fake_lag;
     g.settings.fake_loss = o.fake_loss;
     game_net_connect(g, o.address);
@@ -237,7 +250,7 @@ int ride(game& g, const client_options& o, const table<control_line>& lines)
             print_results(g);
             results_shown = true;
         }
-        if (results_shown && g.erode.count == 0) {
+        if (results_shown && (g.erode.setting <= 0 || race_over_id == c.race_id) && g.erode.count == 0) {
             print_heights(g);
             return 0;
         }
@@ -316,7 +329,9 @@ const kstool_command kstool_client = {
     "passage, \"remote SLOT states N ping P\" once a second for every remote rider\n"
     "(states received in that second, ping in tics), each chat line received, the\n"
     "results (\"result PLACE slot SLOT position P finish_tic T\") once they are\n"
-    "final, and then \"heights SHA1\" of the ground once the erode queue is empty.\n"
+    "final, and then \"heights SHA1\" of the ground once the server has said the\n"
+    "race is over (\"race_over\", after the race's last erosion) and the erode\n"
+    "queue is empty.\n"
     "--chat sends TEXT that many seconds after the race began (repeatable);\n"
     "--fake-lag and --fake-loss delay and drop received datagrams. Exits 1 when\n"
     "--seconds (default 600) pass first or the connection ends.\n",
