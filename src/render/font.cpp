@@ -127,7 +127,7 @@ bool font_scan(font& f, image_pixels& picture, const char* characters)
         f.glyph[code][3] = float(c.y1) / h;
         f.advance[code] = float(c.x1 - c.x0) / float(c.y1 - c.y0);
     }
-    f.advance[' '] = f.advance['-'];
+    f.advance[uint8_t(' ')] = f.advance[uint8_t('-')];
     uint8_t marker[4];
     memcpy(marker, picture.pixels, 4);
     size_t pixels = size_t(picture.width) * size_t(picture.height);

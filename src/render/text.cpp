@@ -172,7 +172,7 @@ void text_palette(int index, float out[3])
 float text_layout(const font& f, const char* text, const float colour[4], uint8_t state, text_sink sink,
                   void* context)
 {
-    float space = f.advance[' '], tab = 8 * space;
+    float space = f.advance[uint8_t(' ')], tab = 8 * space;
     float x = 0, y = 0, widest = 0;
     for (const char* p = text; p && *p;) {
         auto c = static_cast<unsigned char>(*p++);

@@ -27,7 +27,6 @@ namespace {
 constexpr double seconds_limit = 3600;
 constexpr double mph = 15.0 / 22; // per ft/s
 constexpr double degrees = 180 / 3.14159265358979323846;
-constexpr int line_size = 1024;
 
 struct ride_options {
     const char* track = nullptr;

@@ -15,8 +15,6 @@ namespace {
 
 namespace at = bike_atlas;
 
-constexpr double pi = 3.14159265358979323846;
-
 struct mesh_class {
     const char* family;
     bool four_stroke;
