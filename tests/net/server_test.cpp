@@ -151,7 +151,7 @@ TEST_F(server_test, chat_and_laps_arrive_once_and_in_order_through_loss_and_lag)
     ASSERT_EQ(a->c.state, net_state::racing);
     ASSERT_EQ(b->c.state, net_state::racing);
     for (int i = 0; i < 10; i++) {
-        char text[16];
+        char text[24];
         snprintf(text, sizeof text, "line %d", i);
         net_send_chat(a->c, text);
     }
