@@ -29,29 +29,36 @@ const char* format_name(int32_t channels) { return channels == 4 ? "J7" : "J6"; 
 
 bool predictive_read(content_file* f, int32_t channels, image_pixels& out)
 {
+    out = {};
     int32_t width, height;
     if (!image_header_number(f, width) || !image_header_number(f, height) || width <= 0 || height <= 0 ||
-        !image_allocate(out, width, height, channels)) {
+        image_chain_bytes(width, height, channels) > image_bytes_limit) {
         image_fail("Can't get %s dimensions", format_name(channels));
         return false;
     }
-    int32_t row = width * channels;
-    if (content_getc(f) < 0) {
-        image_free(out);
+    size_t row = size_t(width) * size_t(channels);
+    growing_block b;
+    bool read = content_getc(f) >= 0;
+    for (int32_t y = 0; read && y < height; y++) {
+        if (!growing_reserve(b, (size_t(y) + 1) * row)) {
+            image_fail("Can't get %s dimensions", format_name(channels));
+            return false;
+        }
+        uint8_t* stored = b.bytes + size_t(y) * row;
+        read = content_read(f, stored, int32_t(row)) == int32_t(row);
+        for (int32_t x = 0; read && x < width; x++)
+            for (int32_t c = 0; c < channels; c++)
+                stored[x * channels + c] =
+                    uint8_t(stored[x * channels + c] + predict(b.bytes, x, y, width, channels, c));
+    }
+    if (!read) {
+        free_tracked(b.bytes);
         image_fail("%s data ends early", format_name(channels));
         return false;
     }
-    for (int32_t y = 0; y < height; y++) {
-        uint8_t* stored = out.pixels + size_t(y) * size_t(row);
-        if (content_read(f, stored, row) != row) {
-            image_free(out);
-            image_fail("%s data ends early", format_name(channels));
-            return false;
-        }
-        for (int32_t x = 0; x < width; x++)
-            for (int32_t c = 0; c < channels; c++)
-                stored[x * channels + c] =
-                    uint8_t(stored[x * channels + c] + predict(out.pixels, x, y, width, channels, c));
+    if (!image_adopt(out, b, width, height, channels)) {
+        image_fail("Can't get %s dimensions", format_name(channels));
+        return false;
     }
     return true;
 }

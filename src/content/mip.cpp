@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "content/image.h"
+#include "content/image_internal.h"
 #include "platform/alloc.h"
 #include "platform/log.h"
 
@@ -106,6 +107,43 @@ size_t image_chain_bytes(int32_t width, int32_t height, int32_t channels)
     if (width <= 0 || height <= 0)
         return 0;
     return image_level_offset(width, height, channels, image_level_count(width, height));
+}
+
+bool growing_reserve(growing_block& b, size_t size)
+{
+    if (size <= b.capacity)
+        return true;
+    size_t capacity = b.capacity ? b.capacity : size_t(1) << 20;
+    while (capacity < size)
+        capacity *= 2;
+    void* grown = realloc_tracked(b.bytes, capacity);
+    if (!grown) {
+        free_tracked(b.bytes);
+        b = {};
+        return false;
+    }
+    b.bytes = static_cast<uint8_t*>(grown);
+    b.capacity = capacity;
+    return true;
+}
+
+bool image_adopt(image_pixels& out, growing_block& b, int32_t width, int32_t height, int32_t channels)
+{
+    out = {};
+    size_t bytes = image_chain_bytes(width, height, channels);
+    if (bytes == 0 || bytes > image_bytes_limit || !growing_reserve(b, bytes)) {
+        free_tracked(b.bytes);
+        b = {};
+        return false;
+    }
+    // Give back what the doubling took beyond the chain.
+    void* fitted = realloc_tracked(b.bytes, bytes);
+    out.pixels = static_cast<uint8_t*>(fitted ? fitted : b.bytes);
+    b = {};
+    out.width = width;
+    out.height = height;
+    out.channels = channels;
+    return true;
 }
 
 bool image_allocate(image_pixels& out, int32_t width, int32_t height, int32_t channels)

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "content/content_file.h"
+#include "content/image_internal.h"
 #include "content/png_file.h"
 #include "content/png_internal.h"
 #include "platform/alloc.h"
@@ -22,17 +23,36 @@ bool open_png(const char* name, png_job& job)
            png_sig_cmp(signature, 0, signature_size) == 0;
 }
 
-// Reads the rows of an image whose transforms are set; job.channels is what
-// one output pixel holds after them, in bytes.
-void read_rows(png_job& job, size_t row_bytes)
+// Reads the rows of an image whose transforms are set and whose row size is
+// row_bytes into job.pixels, stride bytes apart, and leaves job.pixels holding
+// `bytes` and job.rows pointing at the rows. The rows of a plain (not
+// interlaced) image are read one at a time into a block that grows as they
+// come, so that a small file claiming a huge image costs no more memory than
+// it holds; an interlaced one needs every row from the start.
+void read_image(png_job& job, size_t row_bytes, size_t stride, size_t bytes)
 {
     png_read_update_info(job.png, job.info);
     if (png_get_rowbytes(job.png, job.info) != row_bytes)
         png_error(job.png, "unexpected row size");
-    job.pixels = static_cast<uint8_t*>(alloc(image_chain_bytes(job.width, job.height, job.channels)));
-    if (!job.pixels || !png_job_rows(job, row_bytes, false))
-        png_error(job.png, "out of memory");
-    png_read_image(job.png, job.rows);
+    if (png_get_interlace_type(job.png, job.info) != PNG_INTERLACE_NONE) {
+        job.pixels = static_cast<uint8_t*>(alloc(bytes));
+        if (!job.pixels || !png_job_rows(job, stride, false))
+            png_error(job.png, "out of memory");
+        png_read_image(job.png, job.rows);
+    } else {
+        growing_block b;
+        for (int32_t y = 0; y < job.height; y++) {
+            bool room = growing_reserve(b, size_t(y) * stride + row_bytes);
+            job.pixels = b.bytes; // freed by the job's end when libpng gives up
+            if (!room)
+                png_error(job.png, "out of memory");
+            png_read_row(job.png, job.pixels + size_t(y) * stride, nullptr);
+        }
+        bool room = growing_reserve(b, bytes);
+        job.pixels = b.bytes;
+        if (!room || !png_job_rows(job, stride, false))
+            png_error(job.png, "out of memory");
+    }
     png_read_end(job.png, job.info);
 }
 
@@ -65,7 +85,8 @@ void check_size(png_job& job, int32_t bytes_per_pixel)
     png_set_strip_16(job.png);
     png_set_interlace_handling(job.png);
     job.channels = (transparency || (colour & PNG_COLOR_MASK_ALPHA)) ? 4 : 3;
-    read_rows(job, size_t(job.width) * size_t(job.channels));
+    size_t row_bytes = size_t(job.width) * size_t(job.channels);
+    read_image(job, row_bytes, row_bytes, image_chain_bytes(job.width, job.height, job.channels));
     return true;
 }
 
@@ -93,15 +114,8 @@ void check_size(png_job& job, int32_t bytes_per_pixel)
     // Rows are read two bytes a sample apart; 8-bit rows fill the first half
     // and are widened afterwards.
     job.channels = 2;
-    size_t row_bytes = size_t(job.width) * (sixteen ? 2 : 1);
-    png_read_update_info(job.png, job.info);
-    if (png_get_rowbytes(job.png, job.info) != row_bytes)
-        png_error(job.png, "unexpected row size");
-    job.pixels = static_cast<uint8_t*>(alloc(size_t(job.width) * size_t(job.height) * 2));
-    if (!job.pixels || !png_job_rows(job, size_t(job.width) * 2, false))
-        png_error(job.png, "out of memory");
-    png_read_image(job.png, job.rows);
-    png_read_end(job.png, job.info);
+    size_t stride = size_t(job.width) * 2;
+    read_image(job, size_t(job.width) * (sixteen ? 2 : 1), stride, stride * size_t(job.height));
     if (!sixteen) {
         for (int32_t y = 0; y < job.height; y++) {
             uint8_t* row = job.rows[y];

@@ -34,11 +34,11 @@ uint8_t scale(int32_t value, int32_t maxval)
     return uint8_t(maxval == 255 ? value : value * 255 / maxval);
 }
 
-// count samples after the one separator byte, scaled into out.
-bool read_binary_samples(content_file* f, int32_t maxval, uint8_t* out, size_t count)
+// count samples after the one separator byte, scaled into the block.
+samples_read read_binary_samples(content_file* f, int32_t maxval, growing_block& out, size_t count)
 {
     if (content_getc(f) < 0)
-        return false;
+        return samples_read::short_data;
     int32_t width = maxval > 255 ? 2 : 1;
     constexpr size_t chunk = 65536;
     uint8_t block[chunk];
@@ -48,26 +48,30 @@ bool read_binary_samples(content_file* f, int32_t maxval, uint8_t* out, size_t c
         if (want > chunk / size_t(width))
             want = chunk / size_t(width);
         if (content_read(f, block, int32_t(want) * width) != int32_t(want) * width)
-            return false;
+            return samples_read::short_data;
+        if (!growing_reserve(out, done + want))
+            return samples_read::no_memory;
         for (size_t i = 0; i < want; i++) {
             int32_t v = width == 2 ? block[2 * i] << 8 | block[2 * i + 1] : block[i];
-            out[done + i] = scale(v, maxval);
+            out.bytes[done + i] = scale(v, maxval);
         }
         done += want;
     }
-    return true;
+    return samples_read::ok;
 }
 
 // count decimal samples, comment lines allowed between them.
-bool read_text_samples(content_file* f, int32_t maxval, uint8_t* out, size_t count)
+samples_read read_text_samples(content_file* f, int32_t maxval, growing_block& out, size_t count)
 {
     for (size_t i = 0; i < count; i++) {
         int32_t v;
         if (!image_header_number(f, v))
-            return false;
-        out[i] = scale(v, maxval);
+            return samples_read::short_data;
+        if (!growing_reserve(out, i + 1))
+            return samples_read::no_memory;
+        out.bytes[i] = scale(v, maxval);
     }
-    return true;
+    return samples_read::ok;
 }
 
 bool write_netpbm(const char* name, const char* header, const void* data, size_t bytes)
@@ -92,19 +96,25 @@ bool image_header_number(content_file* f, int32_t& value)
 
 bool ppm_read(content_file* f, bool binary, image_pixels& out)
 {
+    out = {};
     pnm_header h;
-    if (!read_header(f, 3, h) || !image_allocate(out, h.width, h.height, 3)) {
+    if (!read_header(f, 3, h)) {
         image_fail("Can't get PPM dimensions");
         return false;
     }
     size_t count = size_t(h.width) * size_t(h.height) * 3;
-    bool read = binary ? read_binary_samples(f, h.maxval, out.pixels, count)
-                       : read_text_samples(f, h.maxval, out.pixels, count);
-    if (!read) {
-        image_free(out);
+    growing_block b;
+    samples_read read = binary ? read_binary_samples(f, h.maxval, b, count) : read_text_samples(f, h.maxval, b, count);
+    if (read == samples_read::short_data) {
+        free_tracked(b.bytes);
         image_fail("PPM data ends early");
+        return false;
     }
-    return read;
+    if (read == samples_read::no_memory || !image_adopt(out, b, h.width, h.height, 3)) {
+        image_fail("Can't get PPM dimensions");
+        return false;
+    }
+    return true;
 }
 
 bool pgm_read(content_file* f, grey_image& out)
@@ -117,20 +127,24 @@ bool pgm_read(content_file* f, grey_image& out)
         return false;
     }
     size_t count = size_t(h.width) * size_t(h.height);
-    out.samples = static_cast<uint8_t*>(alloc(count));
-    if (!out.samples) {
+    growing_block b;
+    samples_read read = magic[1] == '5' ? read_binary_samples(f, h.maxval, b, count)
+                                        : read_text_samples(f, h.maxval, b, count);
+    if (read == samples_read::short_data) {
+        free_tracked(b.bytes);
+        image_fail("PGM data ends early");
+        return false;
+    }
+    void* fitted = read == samples_read::ok ? realloc_tracked(b.bytes, count) : nullptr;
+    if (!fitted) {
+        free_tracked(b.bytes);
         image_fail("Can't get PGM dimensions");
         return false;
     }
+    out.samples = static_cast<uint8_t*>(fitted);
     out.width = h.width;
     out.height = h.height;
-    bool read = magic[1] == '5' ? read_binary_samples(f, h.maxval, out.samples, count)
-                                : read_text_samples(f, h.maxval, out.samples, count);
-    if (!read) {
-        grey_image_free(out);
-        image_fail("PGM data ends early");
-    }
-    return read;
+    return true;
 }
 
 void grey_image_free(grey_image& g)

@@ -362,6 +362,10 @@ TEST_F(image_test, broken_files_are_refused_with_a_reason)
         {"J6 whose size overflows", "J6 99999 99999\n", "Can't get J6 dimensions"},
         {"J7 shorter than its header says", "J7 2 2\nabc", "J7 data ends early"},
         {"J6 without its separator", "J6 1 1", "J6 data ends early"},
+        // A header promising a gigabyte costs no more memory than the file holds.
+        {"J6 claiming far more than it holds", "J6 20000 15000\n\nab", "J6 data ends early"},
+        {"PPM claiming far more than it holds", "P6 20000 15000 255\nab", "PPM data ends early"},
+        {"P3 claiming far more than it holds", "P3 20000 15000 255 1 2 3", "PPM data ends early"},
         {"unknown first word", "GIF89a", "Unknown image format"},
         {"empty file", "", "Can't read image"},
         {"PNG cut in half", good_png.substr(0, good_png.size() / 2), "PNG error"},
@@ -389,6 +393,7 @@ TEST_F(image_test, broken_files_are_refused_with_a_reason)
         {"PGM with maximum 0", "P5 2 1 0\nab", "Can't get PGM dimensions"},
         {"PGM whose size overflows", "P2 2000000000 2000000000 255\n", "Can't get PGM dimensions"},
         {"PGM shorter than its header says", "P5 4 4 255\nab", "PGM data ends early"},
+        {"PGM claiming far more than it holds", "P5 40000 40000 255\nab", "PGM data ends early"},
         {"P2 short of samples", "P2 2 1 15 3", "PGM data ends early"},
         {"empty PGM", "", "Can't get PGM dimensions"},
     };
