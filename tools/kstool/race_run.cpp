@@ -21,6 +21,7 @@ track the_track;
 race_state the_race;
 pilots the_robots;
 ground_marks_run the_marks;
+race_stats the_stats;
 bool marks_begun = false;
 
 } // namespace
@@ -187,6 +188,8 @@ int race_run_once(const kstool_command& c, const race_run_options& o, race_run& 
     }
 
     physics_world& w = *the_world;
+    race_stats_begin(the_stats);
+    run.stats = o.stats ? &the_stats : nullptr;
     int64_t limit = int64_t(std::llround(o.seconds * 128));
     size_t next = 0;
     float held[bike_input_count] = {};
@@ -208,6 +211,8 @@ int race_run_once(const kstool_command& c, const race_run_options& o, race_run& 
         bikes_update(w);
         w.race_tic++;
         pilots_after_bikes(p);
+        if (o.stats)
+            race_stats_tic(the_stats, the_track, the_race, w);
         bikes_roost_fly(w);
         ground_marks_tic(the_marks, the_track, w, player);
         ride_record_tic(recording, w);
