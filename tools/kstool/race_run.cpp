@@ -173,10 +173,17 @@ int race_run_once(const kstool_command& c, const race_run_options& o, race_run& 
     ride_recording recording;
     if (o.record) {
         static demo_rider texts[bike_slot_count];
+        static char skins[bike_slot_count][robot_skin_count][robot_skin_name_size];
         for (int slot = 0; slot < bike_slot_count; slot++) {
             texts[slot] = demo_rider{};
-            if (const robot_state* r = pilots_robot(p, slot))
+            if (const robot_state* r = pilots_robot(p, slot)) {
                 texts[slot].name = robot_name(r->robot);
+                pilots_robot_skins(p, slot, skins[slot]);
+                texts[slot].gear = skins[slot][0];
+                texts[slot].helmet = skins[slot][1];
+                texts[slot].graphics = skins[slot][2];
+                texts[slot].wheels = skins[slot][3];
+            }
         }
         if (run.player_slot >= 0)
             texts[run.player_slot].name = config.setup.name.text;
