@@ -27,6 +27,7 @@ struct robot_state {
     float start_timer = 0;           // seconds: 0 undrawn, < 0 a blip until -value, > 0 a wait
     float smoothed_throttle = 0;
     int32_t last_lean_limit_tic = 0; // when grip last cut the lean target
+    float pace = 1;                  // the robot's own speed on the line's speeds (personality, bike, rider)
     // Traffic: a lock-up with another bike (touching it, neither getting
     // anywhere) is broken by one backing off while the other rides round it.
     int32_t locked_since = -1;       // when the slow touching began; -1 none

@@ -19,8 +19,8 @@
 namespace {
 
 constexpr int32_t stuck_tics = 3 * 128;          // no target advance for 3 s: recover
-constexpr int32_t walk_tics = 19 * 128;          // ... for 19 s: walk the bike
-constexpr int32_t restart_tics = 40 * 128;       // ... for 40 s: start again somewhere on the line
+constexpr int32_t walk_tics = 7 * 128;           // ... for 7 s: walk the bike
+constexpr int32_t restart_tics = 20 * 128;       // ... for 20 s: start again from the nearest point ahead
 constexpr double upright_radius = 1e6;           // ft: the turn of a bike that does not lean
 constexpr double least_speed = 1e-3;             // ft/s: slower counts as standing
 constexpr int takeoff_search = 20;               // points ahead searched for a take-off
@@ -30,13 +30,14 @@ constexpr double over_correction = 1;            // how far the aim is pushed pa
 constexpr double arcade_full_lean = pi / 4;      // the lean a full steer asks of the arcade aid
 constexpr int32_t lean_limit_hold = 16;          // tics (1/8 s) the throttle stays smoothed after a lean cut
 constexpr double walk_strength = 2000;           // lbf of the walk
-constexpr double walk_pace = 5;                  // ft/s
+constexpr double walk_pace = 6;                  // ft/s
 constexpr double walk_lift = 16;                 // lbf per slug holding the walked bike up
 constexpr float throttle_step = 1.0f / 32;       // the smoothed throttle's change a tic
 constexpr double queue_crawl = 10;               // ft/s: below this a queue keeps the speed of its head
 constexpr double held_up_margin = 1;             // ft/s the rider ahead takes off the speed target
 constexpr double queue_moving = 3;               // ft/s: a queue slower than this stands
 constexpr double slow_steer_most = 0.5;          // steer of a crawling bike: a quarter radian of fork
+constexpr double pace_corner_speed = 30;         // ft/s: a faster robot's pace shows above this
 constexpr double lock_speed = 5;                 // ft/s: slower while touching another bike may be a lock-up
 constexpr int32_t lock_tics = 192;               // 1.5 s of it is one
 constexpr int32_t lock_grace = 32;               // tics without touching that end it
@@ -298,6 +299,12 @@ void robot_ride(pilots& p, bike& b, robot_state& r)
     long l = long(progress);
     const line_point &pl = line_at(r, l), &pl1 = line_at(r, l + 1);
     double d = std::fabs(pl.speed) + (progress - double(l)) * (std::fabs(pl1.speed) - std::fabs(pl.speed));
+    // The robot's own pace: a slower one is slower everywhere, a faster one
+    // only where the line is fast, not in the corners.
+    if (r.pace < 1)
+        d *= r.pace;
+    else
+        d += (r.pace - 1) * std::fmax(d - pace_corner_speed, 0);
     travel_frame t = travel_of(b);
 
     long a = takeoff_from(r, l);
@@ -525,6 +532,13 @@ void robot_recover(pilots& p, bike& b, robot_state& r)
         }
         r.target = int(std::min(best + 1, long(r.line.count) - 1));
     }
+    // A target the bike has already passed (the point after it nearer) is
+    // not ridden back to against the way of the line: the nearer one is.
+    v3 at = part_at(b, bike_part::frame);
+    auto flat_squared = [&at](const line_point& q) { return (q.x - at.x) * (q.x - at.x) + (q.z - at.z) * (q.z - at.z); };
+    while (size_t(r.target) + 1 < r.line.count &&
+           flat_squared(r.line[size_t(r.target) + 1]) < flat_squared(r.line[size_t(r.target)]))
+        r.target++;
     ride_view v = ride_view_of(b);
     bool crashed = bike_crashed(b);
     v3 target = point_of(line_at(r, r.target));
@@ -557,7 +571,7 @@ void robot_recover(pilots& p, bike& b, robot_state& r)
     if (s < 10) {
         c.dab = crashed ? 0 : 1;
         most = 1.0 / 6;
-        speed = std::fabs(v.lean) > 1.0 / 6 ? 5 : 15;
+        speed = std::fabs(v.lean) > 1.0 / 6 ? 7 : 15;
     } else if (s < 20) {
         most = (1.0 / 3 + (s - 10) / 15) / 2;
         speed = 15;

@@ -142,6 +142,30 @@ TEST(robot_catalogue, a_full_gate_is_a_field_of_different_riders)
     data_roots_free();
 }
 
+// Every robot has its own pace: a 450 faster than a 125 for the same rider,
+// oskel's robots faster than dentry's on average, and the field spread
+// within a few per cent of the line's speeds.
+TEST(robot_catalogue, each_robot_has_its_own_pace)
+{
+    std::set<float> paces;
+    double sums[int(personality::count)] = {}, counts[int(personality::count)] = {};
+    for (int k = 0; k < robot_count; k++) {
+        EXPECT_GT(robot_pace(k, "450f"), robot_pace(k, "250f"));
+        EXPECT_GT(robot_pace(k, "250f"), robot_pace(k, "125"));
+        float pace = robot_pace(k, "250f");
+        EXPECT_GT(pace, 0.95f);
+        EXPECT_LT(pace, 1.05f);
+        paces.insert(pace);
+        int style = int(robot_catalogue()[k].style);
+        sums[style] += pace;
+        counts[style]++;
+    }
+    EXPECT_GE(paces.size(), 9u);
+    EXPECT_GT(sums[int(personality::oskel)] / counts[int(personality::oskel)],
+              sums[int(personality::dentry)] / counts[int(personality::dentry)]);
+    EXPECT_EQ(robot_pace(-1, "450f"), 1.0f) << "no robot, no pace of its own";
+}
+
 // Robots on the stock practice ground, in the game's tic order: one, or as
 // many as a fixture derived from it asks for.
 struct lone_robot : ::testing::Test {
