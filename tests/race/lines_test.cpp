@@ -228,12 +228,15 @@ TEST(lane_pruning, of_two_crossing_lanes_the_slower_goes)
 {
     store_fixture f(1, 1);
     for (int i = 0; i < lanes_per_slot; i++) {
-        float x0 = float(3 * i), x1 = x0;
+        float x0 = float(3 * i), x1 = x0, xm = x0, zm = 10;
         if (i >= 43) {
+            // An X whose arms meet inside their first segments.
             x0 = i == 43 ? 500.0f : 520.0f;
             x1 = 1020 - x0;
+            xm = i == 43 ? 510.0f : 509.0f;
+            zm = i == 43 ? 10.0f : 10.5f;
         }
-        line_point points[3] = {{x0, 0, 0, 30, 0}, {(x0 + x1) / 2, 0, 10, 30, 0}, {x1, 0, 20, 30, 0}};
+        line_point points[3] = {{x0, 0, 0, 30, 0}, {xm, 0, zm, 30, 0}, {x1, 0, 20, 30, 0}};
         lane& l = lines_slot(f.s, 0)[i];
         ASSERT_TRUE(lane_record(f.s, l, points, 3));
         l.best_b = 1000;
