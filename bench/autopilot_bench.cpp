@@ -1,6 +1,9 @@
 // The robot riders' cost, on the stock Copper Ridge with 40 robots:
-// - a race tic with every robot driving against the same tic with the 40
-//   bikes on fixed controls (the physics alone), 20 s after the gate drop;
+// - a race tic with every robot driving against the same tics with the 40
+//   bikes replaying the controls the robots set in a recorded run of the
+//   same race (the physics of the same riding, without the robots), 20 s
+//   after the gate drop; the bikes on fixed controls, which pile into each
+//   other, are kept for comparison only;
 // - the tic in which every robot picks its first lane and builds its line
 //   from the gate (40 picks and chains of the look-ahead) against an average
 //   tic of the race;
@@ -12,6 +15,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "autopilot/pilots.h"
 #include "bike/rider.h"
@@ -96,6 +100,48 @@ void race_tic_robots(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(race_tic_robots)->Unit(benchmark::kMicrosecond)->Iterations(2560);
+
+constexpr int replayed_tics = 2560;
+
+// The same 2560 tics as race_tic_robots, the bikes replaying the controls
+// (and the aids' settings) the robots gave them in a recorded run.
+void race_tic_replayed(benchmark::State& state)
+{
+    std::vector<bike_controls> recorded;
+    std::vector<bike_params> settings;
+    {
+        bench_race r;
+        r.ride_into_the_race();
+        // What a robot set in a tic stays on the bike after it.
+        for (int k = 0; k < replayed_tics; k++) {
+            r.tic(true);
+            for (int slot = 0; slot < riders; slot++) {
+                const bike* b = world_bike(*r.w, slot);
+                recorded.push_back(b ? b->input : bike_controls{});
+                settings.push_back(b ? b->params : bike_params{});
+            }
+        }
+    }
+    bench_race r;
+    r.ride_into_the_race();
+    size_t k = 0;
+    for (auto _ : state) {
+        for (int slot = 0; slot < riders; slot++)
+            if (bike* b = world_bike(*r.w, slot)) {
+                size_t i = (k % replayed_tics) * riders + size_t(slot);
+                b->params.arcade = settings[i].arcade;
+                b->params.auto_shift = settings[i].auto_shift;
+                b->input = recorded[i];
+                float blend = b->controls.dab_blend;
+                b->controls = b->input;
+                b->controls.dab_blend = blend;
+            }
+        r.tic(false);
+        k++;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(race_tic_replayed)->Unit(benchmark::kMicrosecond)->Iterations(replayed_tics);
 
 void race_tic_fixed_controls(benchmark::State& state)
 {

@@ -52,9 +52,9 @@ inline const line_point& line_at(const robot_state& r, long k)
 }
 
 // The controls a robot sets, with the rider's own rules: no throttle or foot
-// while crashed. Lean and back up stay 0.
+// while crashed. Lean stays 0; back up only when asked for.
 struct robot_controls {
-    float throttle = 0, clutch = 1, front_brake = 0, rear_brake = 0, steer = 0, dab = 0;
+    float throttle = 0, clutch = 1, front_brake = 0, rear_brake = 0, steer = 0, dab = 0, back_up = 0;
 };
 robot_controls robot_controls_of(const bike& b);
 void robot_controls_set(bike& b, const robot_controls& c);
@@ -64,6 +64,10 @@ double robot_random(pilots& p);
 
 // Brakes on, foot down, engine out: a robot whose line is used up.
 void robot_stand(bike& b);
+
+// A lock-up with another bike recognised and broken (robot_ride.cpp): true
+// while the robot backs off and the tic's controls are set.
+bool robot_unlock(pilots& p, bike& b, robot_state& r);
 
 // Normal driving and recovery riding for one tic (robot_ride.cpp).
 void robot_ride(pilots& p, bike& b, robot_state& r);

@@ -90,6 +90,7 @@ void pilots_start(pilots& p, track& t, race_state& race, physics_world& w)
             continue;
         }
         r.style = p.practice ? personality::tester : robot_catalogue()[r.robot].style;
+        r.pace = robot_pace(r.robot, world_bike(w, slot)->m->engine_class);
     }
     w.race = {realign_target, rider_finished, &p};
 }

@@ -27,6 +27,14 @@ struct robot_state {
     float start_timer = 0;           // seconds: 0 undrawn, < 0 a blip until -value, > 0 a wait
     float smoothed_throttle = 0;
     int32_t last_lean_limit_tic = 0; // when grip last cut the lean target
+    float pace = 1;                  // the robot's own speed on the line's speeds (personality, bike, rider)
+    // Traffic: a lock-up with another bike (touching it, neither getting
+    // anywhere) is broken by one backing off while the other rides round it.
+    int32_t locked_since = -1;       // when the slow touching began; -1 none
+    int32_t yield_until = 0;         // backing off until then
+    int32_t pass_until = 0;          // riding round the other until then
+    int pass_slot = -1;              // the bike being ridden round (or backed off from)
+    float pass_side = 0;             // ft the aim is moved to the right (negative: left) while passing
 };
 
 // What the learner keeps of a rider between tics.

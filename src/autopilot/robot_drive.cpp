@@ -171,6 +171,7 @@ robot_controls robot_controls_of(const bike& b)
     c.rear_brake = b.input.rear_brake;
     c.steer = b.input.steer;
     c.dab = b.input.dab;
+    c.back_up = b.input.back_up;
     return c;
 }
 
@@ -185,7 +186,7 @@ void robot_controls_set(bike& b, const robot_controls& c)
     in.rear_brake = unit(c.rear_brake, 0);
     in.steer = unit(c.steer, -1);
     in.dab = crashed ? 0 : unit(c.dab, 0);
-    in.back_up = 0;
+    in.back_up = crashed ? 0 : unit(c.back_up, 0);
     in.lean = 0;
     float blend = b.controls.dab_blend;
     b.controls = in;
@@ -414,6 +415,7 @@ void robot_drive(pilots& p, bike& b, robot_state& r)
     b.params.stop_wheelies = stop_wheelies_mode::yes;
     b.params.auto_shift = true;
     b.params.arcade = true;
+    b.input.back_up = 0; // only a robot backing off from a lock-up walks back
 
     advance_target(r, b);
     if (size_t(r.target) + extend_before >= r.line.count && lines_exist(p.t->lines)) {
@@ -429,6 +431,8 @@ void robot_drive(pilots& p, bike& b, robot_state& r)
         return;
     }
     if (start_phase_tic(p, b, r))
+        return;
+    if (robot_unlock(p, b, r))
         return;
     if (r.recovery == 0)
         robot_ride(p, b, r);

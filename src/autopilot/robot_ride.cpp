@@ -5,7 +5,10 @@
 // is the steer. (Without the aid the bikes of this simulation roll too slowly
 // for the line's tight aim and kick nose down off every jump.) When the robot
 // stops getting anywhere it rides slowly back to its line, is walked there,
-// or starts again.
+// or starts again. Two bikes locked together (touching, neither getting
+// anywhere) part: the one behind is walked back and waits, the other rides
+// round it. A finished robot pulls off the line.
+#include <algorithm>
 #include <cmath>
 
 #include "autopilot/autopilot_internal.h"
@@ -16,8 +19,8 @@
 namespace {
 
 constexpr int32_t stuck_tics = 3 * 128;          // no target advance for 3 s: recover
-constexpr int32_t walk_tics = 19 * 128;          // ... for 19 s: walk the bike
-constexpr int32_t restart_tics = 40 * 128;       // ... for 40 s: start again somewhere on the line
+constexpr int32_t walk_tics = 7 * 128;           // ... for 7 s: walk the bike
+constexpr int32_t restart_tics = 20 * 128;       // ... for 20 s: start again from the nearest point ahead
 constexpr double upright_radius = 1e6;           // ft: the turn of a bike that does not lean
 constexpr double least_speed = 1e-3;             // ft/s: slower counts as standing
 constexpr int takeoff_search = 20;               // points ahead searched for a take-off
@@ -27,13 +30,24 @@ constexpr double over_correction = 1;            // how far the aim is pushed pa
 constexpr double arcade_full_lean = pi / 4;      // the lean a full steer asks of the arcade aid
 constexpr int32_t lean_limit_hold = 16;          // tics (1/8 s) the throttle stays smoothed after a lean cut
 constexpr double walk_strength = 2000;           // lbf of the walk
-constexpr double walk_pace = 5;                  // ft/s
+constexpr double walk_pace = 6;                  // ft/s
 constexpr double walk_lift = 16;                 // lbf per slug holding the walked bike up
 constexpr float throttle_step = 1.0f / 32;       // the smoothed throttle's change a tic
 constexpr double queue_crawl = 10;               // ft/s: below this a queue keeps the speed of its head
 constexpr double held_up_margin = 1;             // ft/s the rider ahead takes off the speed target
 constexpr double queue_moving = 3;               // ft/s: a queue slower than this stands
 constexpr double slow_steer_most = 0.5;          // steer of a crawling bike: a quarter radian of fork
+constexpr double pace_corner_speed = 30;         // ft/s: a faster robot's pace shows above this
+constexpr double lock_speed = 5;                 // ft/s: slower while touching another bike may be a lock-up
+constexpr int32_t lock_tics = 192;               // 1.5 s of it is one
+constexpr int32_t lock_grace = 32;               // tics without touching that end it
+constexpr int32_t yield_walk_tics = 128;         // the one behind walks back for 1 s
+constexpr int32_t yield_wait_tics = 128;         // ... then waits 1 s with the brakes on
+constexpr int32_t pass_tics = 384;               // the other rides round for 3 s
+constexpr double pass_offset = 5;                // ft beside the line while riding round
+constexpr double pass_speed = 20;                // ft/s at most while riding round
+constexpr double pull_off = 14;                  // ft right of the line a finished robot rides
+constexpr double pull_off_speed = 15;            // ft/s it slows to
 
 struct travel_frame {
     v3 x;    // the bike's frame position
@@ -136,8 +150,9 @@ double follow(const bike& b, robot_state& r, const travel_frame& t, double s, do
     footprint mine = footprint_of(b);
     const bike* ahead = nullptr;
     double nearest = 0;
+    bool passing = w.race_tic < r.pass_until;
     for (const bike& o : w.bikes) {
-        if (!o.world || &o == &b)
+        if (!o.world || &o == &b || (passing && o.slot == r.pass_slot))
             continue;
         v3 xo = part_at(o, bike_part::frame);
         double dx = xo.x - t.x.x, dz = xo.z - t.x.z;
@@ -284,6 +299,12 @@ void robot_ride(pilots& p, bike& b, robot_state& r)
     long l = long(progress);
     const line_point &pl = line_at(r, l), &pl1 = line_at(r, l + 1);
     double d = std::fabs(pl.speed) + (progress - double(l)) * (std::fabs(pl1.speed) - std::fabs(pl.speed));
+    // The robot's own pace: a slower one is slower everywhere, a faster one
+    // only where the line is fast, not in the corners.
+    if (r.pace < 1)
+        d *= r.pace;
+    else
+        d += (r.pace - 1) * std::fmax(d - pace_corner_speed, 0);
     travel_frame t = travel_of(b);
 
     long a = takeoff_from(r, l);
@@ -301,11 +322,26 @@ void robot_ride(pilots& p, bike& b, robot_state& r)
     if (d < line_speed - held_up_margin && ahead_speed > queue_moving && r.last_advance_tic < now)
         r.last_advance_tic++;
 
+    // A finished robot pulls off the line to its right and rolls to a stop
+    // there, clear of the riders still racing; riding round another bike
+    // after a lock-up, the aim lies beside the line and the speed is held
+    // down.
+    v3 shift = {};
+    if (p.race->riders[b.slot].finished) {
+        shift = t.side * pull_off;
+        d = std::fmin(d, pull_off_speed);
+    } else if (now < r.pass_until) {
+        shift = t.side * double(r.pass_side);
+        d = std::fmin(d, pass_speed);
+    }
     // The lean that puts the bike on the circle towards a point ahead on the
     // line: from the gate four points on; later two or three, or along the
     // line beyond a take-off as one comes near.
     double radius;
-    auto circle_to = [&](v3 aim) { return steering_circle(t.lateral(aim), t.longitudinal(aim), m); };
+    auto circle_to = [&](v3 aim) {
+        aim = aim + shift;
+        return steering_circle(t.lateral(aim), t.longitudinal(aim), m);
+    };
     if (p.race->riders[b.slot].position == 0) {
         radius = circle_to(line_point_at(r, progress + 4));
     } else if (h < 2) {
@@ -391,6 +427,86 @@ void robot_ride(pilots& p, bike& b, robot_state& r)
     robot_controls_set(b, c);
 }
 
+bool robot_unlock(pilots& p, bike& b, robot_state& r)
+{
+    physics_world& w = *b.world;
+    int32_t now = w.race_tic;
+    if (now < r.yield_until) {
+        // Backing off: the bike walked away from the other one, then held
+        // with the brakes on while the other rides round.
+        robot_controls c;
+        bool walking = r.yield_until - now > yield_wait_tics;
+        c.throttle = 0;
+        c.clutch = 0;
+        c.front_brake = c.rear_brake = walking ? 0 : 1;
+        c.dab = 1;
+        c.steer = 0;
+        robot_controls_set(b, c);
+        const bike* other = world_bike(w, r.pass_slot);
+        if (walking && other && !bike_crashed(b)) {
+            v3 away = part_at(b, bike_part::frame) - part_at(*other, bike_part::frame);
+            away.y = 0;
+            double n = length(away);
+            double pace[3] = {0, 0, 0};
+            if (n > 0) {
+                pace[0] = away.x / n * walk_pace;
+                pace[2] = away.z / n * walk_pace;
+            }
+            bike_velocity_damper(b, bike_part::frame, pace, walk_strength);
+            dBodyAddForce(b.body[int(bike_part::frame)], 0, walk_lift * b.total_mass, 0);
+        }
+        return true;
+    }
+    bool crashed = bike_crashed(b);
+    bool touching = now - b.bike_contact_tic <= 2 && !crashed && bike_speed(b) < lock_speed;
+    if (!touching) {
+        if (now - b.bike_contact_tic > lock_grace)
+            r.locked_since = -1;
+        return false;
+    }
+    if (r.locked_since < 0)
+        r.locked_since = now;
+    if (now - r.locked_since < lock_tics)
+        return false;
+    // A lock-up: the nearest other bike is the one touched.
+    v3 x = part_at(b, bike_part::frame);
+    const bike* other = nullptr;
+    double nearest = 0;
+    for (const bike& o : w.bikes) {
+        if (!o.world || &o == &b)
+            continue;
+        double h = length(part_at(o, bike_part::frame) - x);
+        if (!other || h < nearest) {
+            other = &o;
+            nearest = h;
+        }
+    }
+    r.locked_since = -1;
+    if (!other)
+        return false;
+    // The rider behind in the race backs off; at the same timing position,
+    // the one behind along the bikes' headings, and then the higher slot.
+    v3 xo = part_at(*other, bike_part::frame);
+    v3 mine = part_axis(b, bike_part::frame, 2) * -1, theirs = part_axis(*other, bike_part::frame, 2) * -1;
+    const race_state& race = *p.race;
+    int me_at = race.riders[b.slot].position, other_at = race.riders[other->slot].position;
+    double ahead_of_me = dot(xo - x, mine), ahead_of_them = dot(x - xo, theirs);
+    bool yield = other_at != me_at          ? other_at > me_at
+                 : ahead_of_me != ahead_of_them ? ahead_of_me > ahead_of_them
+                                              : b.slot > other->slot;
+    if (bike_crashed(*other))
+        yield = false; // a fallen bike backs off from nothing: ride round it
+    r.pass_slot = other->slot;
+    v3 side = {-mine.z, 0, mine.x};
+    if (yield) {
+        r.yield_until = now + yield_walk_tics + yield_wait_tics;
+        return robot_unlock(p, b, r);
+    }
+    r.pass_until = now + pass_tics;
+    r.pass_side = float(dot(xo - x, side) >= 0 ? -pass_offset : pass_offset);
+    return false;
+}
+
 void robot_recover(pilots& p, bike& b, robot_state& r)
 {
     physics_world& w = *b.world;
@@ -400,8 +516,29 @@ void robot_recover(pilots& p, bike& b, robot_state& r)
     if (now - r.last_advance_tic > restart_tics) {
         r.last_advance_tic = now;
         r.recovery = 3;
-        r.target = int(now % int32_t(r.line.count));
+        // Starting again from the nearest point of the line on from the
+        // target, not from some point of a lap behind, which would send the
+        // robot back the wrong way.
+        v3 at = part_at(b, bike_part::frame);
+        long best = r.target;
+        double nearest = -1;
+        for (long k = r.target; k < long(r.line.count); k++) {
+            v3 q = point_of(r.line[size_t(k)]) - at;
+            double h = q.x * q.x + q.z * q.z;
+            if (nearest < 0 || h < nearest) {
+                nearest = h;
+                best = k;
+            }
+        }
+        r.target = int(std::min(best + 1, long(r.line.count) - 1));
     }
+    // A target the bike has already passed (the point after it nearer) is
+    // not ridden back to against the way of the line: the nearer one is.
+    v3 at = part_at(b, bike_part::frame);
+    auto flat_squared = [&at](const line_point& q) { return (q.x - at.x) * (q.x - at.x) + (q.z - at.z) * (q.z - at.z); };
+    while (size_t(r.target) + 1 < r.line.count &&
+           flat_squared(r.line[size_t(r.target) + 1]) < flat_squared(r.line[size_t(r.target)]))
+        r.target++;
     ride_view v = ride_view_of(b);
     bool crashed = bike_crashed(b);
     v3 target = point_of(line_at(r, r.target));
@@ -434,7 +571,7 @@ void robot_recover(pilots& p, bike& b, robot_state& r)
     if (s < 10) {
         c.dab = crashed ? 0 : 1;
         most = 1.0 / 6;
-        speed = std::fabs(v.lean) > 1.0 / 6 ? 5 : 15;
+        speed = std::fabs(v.lean) > 1.0 / 6 ? 7 : 15;
     } else if (s < 20) {
         most = (1.0 / 3 + (s - 10) / 15) / 2;
         speed = 15;

@@ -119,6 +119,26 @@ const robot_entry* robot_catalogue()
     return table.entries;
 }
 
+float robot_pace(int k, const char* engine_class)
+{
+    if (k < 0 || k >= robot_count)
+        return 1;
+    const robot_entry& e = robot_catalogue()[k];
+    double style = e.style == personality::oskel ? 1.015 : e.style == personality::dentry ? 0.985 : 1;
+    struct engine_pace {
+        const char* engine;
+        double pace;
+    };
+    static const engine_pace engines[] = {{"50", 0.85}, {"125", 0.97}, {"250", 1.01}, {"250f", 1}, {"450f", 1.04}};
+    double bike = 1;
+    for (const engine_pace& p : engines)
+        if (engine_class && strcmp(engine_class, p.engine) == 0)
+            bike = p.pace;
+    // The rider's own: nine steps from 2 % slower to 2 % faster.
+    double own = 1 + 0.005 * double((k * 37 + 11) % 9 - 4);
+    return float(style * bike * own);
+}
+
 personality personality_by_name(const char* name)
 {
     for (int p = 1; p < int(personality::count); p++)

@@ -41,6 +41,12 @@ const robot_entry* robot_catalogue(); // robot_count entries, numbers 20 to 99 i
 // robots apart; robot_rider_name for a k out of range.
 const char* robot_name(int k);
 
+// Robot k's own pace on a bike of this engine class ("125", "250f", ...):
+// a factor near 1 on the speeds of the lines, from its personality (oskel
+// pushes, dentry holds back), its bike (a 450 pulls away from a 125 on the
+// straights) and the rider itself, so that a field spreads out.
+float robot_pace(int k, const char* engine_class);
+
 // A personality by name: "varo", "dentry", "oskel", "tester"; any other name
 // prints "auto pilot personality '%s' not found" and gives varo.
 personality personality_by_name(const char* name);

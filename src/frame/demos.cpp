@@ -76,6 +76,15 @@ demo_rider rider_texts(const game& g, int slot)
         t.name = setup.name.text;
     } else if (s.mode == slot_mode::auto_pilot) {
         t.name = game_rider_name(g, slot);
+        // The robot's own skins, so that the replay dresses it as it raced.
+        static char robot[slot_count][robot_skin_count][robot_skin_name_size];
+        if (g.robots && slot >= 0 && slot < slot_count) {
+            pilots_robot_skins(*g.robots, slot, robot[slot]);
+            t.gear = robot[slot][0];
+            t.helmet = robot[slot][1];
+            t.graphics = robot[slot][2];
+            t.wheels = robot[slot][3];
+        }
     }
     return t;
 }

@@ -151,15 +151,17 @@ bool paths_cross(const lane& a, const lane& b)
     return false;
 }
 
-// Between two lanes crossing as many others, the one the pruning takes.
+// Between two lanes crossing as many others, the one the pruning takes:
+// the slower, by its robots' mean time or else its recorded time, so that
+// pruning a crowded slot keeps the faster of the two.
 bool crossing_choice_better(const lane& candidate, const lane& held)
 {
     bool c_runs = candidate.runs > 0, h_runs = held.runs > 0;
     if (c_runs != h_runs)
         return c_runs;
     if (c_runs)
-        return int64_t(candidate.sum_b) * held.runs < int64_t(held.sum_b) * candidate.runs;
-    return candidate.best_b < held.best_b;
+        return int64_t(candidate.sum_b) * held.runs > int64_t(held.sum_b) * candidate.runs;
+    return candidate.best_b > held.best_b;
 }
 
 // The lane whose path crosses the most others; -1 when none crosses any.

@@ -15,7 +15,9 @@
 #include "bike/bike_internal.h"
 #include "bike/rider.h"
 #include "bike/world.h"
+#include "content/content_file.h"
 #include "content/data_roots.h"
+#include "content/file_index.h"
 #include "platform/log.h"
 #include "race/riders.h"
 #include "race/track.h"
@@ -103,8 +105,71 @@ TEST(robot_catalogue, numbers_personalities_and_the_draw)
     EXPECT_STREQ(c[named].number, "57");
 }
 
-// One robot on the stock practice ground, in the game's tic order.
+// A gate of 39 robots, as a New Race fills it, reads as a field of
+// different riders: at least ten different bikes (model and graphics) and
+// eight rider colour schemes (gear and helmet), every skin in the stock
+// content.
+TEST(robot_catalogue, a_full_gate_is_a_field_of_different_riders)
+{
+    setenv("KS_HOME", KS_GAME_DIR, 1);
+    setenv("XDG_DATA_HOME", "/nonexistent", 1);
+    data_roots_free();
+    ASSERT_NE(file_index_build(), nullptr) << "the archives are listed";
+    for (uint32_t seed : {1u, 7u, 12345u}) {
+        pilots p;
+        pilots_begin_load(p, seed, false, 0);
+        std::set<std::string> bikes, riders;
+        for (int gate = 0; gate < 39; gate++) {
+            rider_plan plan = pilots_plan_robot(p, gate, int(gate_setup::robot));
+            char skins[robot_skin_count][robot_skin_name_size];
+            pilots_robot_skins(p, gate, skins);
+            EXPECT_STREQ(plan.model, robot_catalogue()[p.robots[gate].robot].model);
+            bikes.insert(std::string(plan.model) + "|" + skins[2]);
+            riders.insert(std::string(skins[0]) + "|" + skins[1]);
+            for (const char* skin : skins) {
+                if (!skin[0])
+                    continue;
+                content_file* f = content_open(skin, "rb");
+                EXPECT_NE(f, nullptr) << skin << " is in the stock content";
+                if (f)
+                    content_close(f);
+            }
+        }
+        EXPECT_GE(bikes.size(), 10u) << "seed " << seed;
+        EXPECT_GE(riders.size(), 8u) << "seed " << seed;
+        pilots_free(p);
+    }
+    data_roots_free();
+}
+
+// Every robot has its own pace: a 450 faster than a 125 for the same rider,
+// oskel's robots faster than dentry's on average, and the field spread
+// within a few per cent of the line's speeds.
+TEST(robot_catalogue, each_robot_has_its_own_pace)
+{
+    std::set<float> paces;
+    double sums[int(personality::count)] = {}, counts[int(personality::count)] = {};
+    for (int k = 0; k < robot_count; k++) {
+        EXPECT_GT(robot_pace(k, "450f"), robot_pace(k, "250f"));
+        EXPECT_GT(robot_pace(k, "250f"), robot_pace(k, "125"));
+        float pace = robot_pace(k, "250f");
+        EXPECT_GT(pace, 0.95f);
+        EXPECT_LT(pace, 1.05f);
+        paces.insert(pace);
+        int style = int(robot_catalogue()[k].style);
+        sums[style] += pace;
+        counts[style]++;
+    }
+    EXPECT_GE(paces.size(), 9u);
+    EXPECT_GT(sums[int(personality::oskel)] / counts[int(personality::oskel)],
+              sums[int(personality::dentry)] / counts[int(personality::dentry)]);
+    EXPECT_EQ(robot_pace(-1, "450f"), 1.0f) << "no robot, no pace of its own";
+}
+
+// Robots on the stock practice ground, in the game's tic order: one, or as
+// many as a fixture derived from it asks for.
 struct lone_robot : ::testing::Test {
+    int count = 1;
     std::unique_ptr<physics_world> w = std::make_unique<physics_world>();
     std::unique_ptr<track> t = std::make_unique<track>();
     std::unique_ptr<race_state> race = std::make_unique<race_state>();
@@ -117,14 +182,15 @@ struct lone_robot : ::testing::Test {
         data_roots_free();
         ASSERT_TRUE(physics_world_create(*w));
         pilots_begin_load(*p, 1, false, 0);
-        static rider_plan plan;
-        plan = pilots_plan_robot(*p, 0, 2);
+        static rider_plan plans[8];
+        for (int k = 0; k < count; k++)
+            plans[k] = pilots_plan_robot(*p, k, 2);
         track_load_request request;
         request.practice = false;
         request.skill = robot_skill::expert;
         request.world = w.get();
-        request.riders = &plan;
-        request.rider_count = 1;
+        request.riders = plans;
+        request.rider_count = count;
         ASSERT_TRUE(track_load(*t, *race, "tracks/practice", request, p->random));
         pilots_start(*p, *t, *race, *w);
     }
@@ -220,6 +286,58 @@ TEST_F(lone_robot, a_finished_robot_that_gets_stuck_stands)
     robot_controls c = robot_controls_of(*b);
     EXPECT_EQ(c.throttle, 0);
     EXPECT_EQ(c.front_brake, 1);
+}
+
+struct two_robots : lone_robot {
+    two_robots() { count = 2; }
+};
+
+// Two robots standing crossed and touching, neither getting anywhere: within
+// 3 s the lock-up is seen, exactly one of them (the one behind) backs off
+// and is walked away from the other, which rides round it.
+TEST_F(two_robots, a_lock_up_is_broken_by_one_backing_off)
+{
+    while (w->race_tic < race->drop_tic + 8 * tic_rate)
+        tic();
+    bike *a = world_bike(*w, 0), *b = world_bike(*w, 1);
+    ASSERT_TRUE(a && b);
+    robot_state &ra = p->robots[0], &rb = p->robots[1];
+    ASSERT_GT(ra.line.count, size_t(ra.target + 1));
+    const line_point q = ra.line[size_t(ra.target)], next = ra.line[size_t(ra.target + 1)];
+    double ax = next.x - q.x, az = next.z - q.z, n = std::hypot(ax, az);
+    ASSERT_GT(n, 0);
+    ax /= n;
+    az /= n;
+    // The first on its line, the second square across its path just in
+    // front of it: the second is the one ahead.
+    double x = q.x - 30 * ax, z = q.z - 30 * az, heading = std::atan2(-ax, -az);
+    ASSERT_TRUE(bike_place(*a, x, z, heading));
+    ASSERT_TRUE(bike_place(*b, x + 4.5 * ax, z + 4.5 * az, heading + pi / 2));
+    race->riders[0].position = race->riders[1].position = 1;
+
+    // Touching and standing, tic after tic (the bikes held where they are).
+    int32_t start = w->race_tic;
+    bool yielding[2] = {}, passing[2] = {};
+    for (int k = 0; k < 3 * tic_rate && !(yielding[0] || yielding[1]); k++) {
+        w->race_tic++;
+        a->bike_contact_tic = b->bike_contact_tic = w->race_tic;
+        yielding[0] = robot_unlock(*p, *a, ra);
+        yielding[1] = robot_unlock(*p, *b, rb);
+    }
+    passing[0] = ra.pass_until > w->race_tic && ra.pass_slot == 1;
+    passing[1] = rb.pass_until > w->race_tic && rb.pass_slot == 0;
+    EXPECT_LE(w->race_tic - start, 2 * tic_rate) << "the lock-up is seen within 3 s";
+    EXPECT_TRUE(yielding[0]) << "the one behind backs off";
+    EXPECT_FALSE(yielding[1]);
+    EXPECT_TRUE(passing[1]) << "the one ahead rides round";
+    EXPECT_FALSE(passing[0]);
+    EXPECT_EQ(robot_controls_of(*a).throttle, 0);
+
+    // Backing off, the first is walked away from the second.
+    double before = length(part_at(*a, bike_part::frame) - part_at(*b, bike_part::frame));
+    for (int k = 0; k < tic_rate; k++)
+        tic();
+    EXPECT_GT(length(part_at(*a, bike_part::frame) - part_at(*b, bike_part::frame)), before + 2) << "they came apart";
 }
 
 } // namespace

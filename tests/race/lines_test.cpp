@@ -222,6 +222,35 @@ TEST(lane_pruning, a_full_first_lap_slot_keeps_43)
         EXPECT_GT(lines_slot(f.s, 0)[i].samples.count, 0u) << "well ridden lane " << i << " kept";
 }
 
+// Two lanes crossing each other (and nothing else) tie on crossings: the
+// pruning takes the slower of them and keeps the faster.
+TEST(lane_pruning, of_two_crossing_lanes_the_slower_goes)
+{
+    store_fixture f(1, 1);
+    for (int i = 0; i < lanes_per_slot; i++) {
+        float x0 = float(3 * i), x1 = x0, xm = x0, zm = 10;
+        if (i >= 43) {
+            // An X whose arms meet inside their first segments.
+            x0 = i == 43 ? 500.0f : 520.0f;
+            x1 = 1020 - x0;
+            xm = i == 43 ? 510.0f : 509.0f;
+            zm = i == 43 ? 10.0f : 10.5f;
+        }
+        line_point points[3] = {{x0, 0, 0, 30, 0}, {xm, 0, zm, 30, 0}, {x1, 0, 20, 30, 0}};
+        lane& l = lines_slot(f.s, 0)[i];
+        ASSERT_TRUE(lane_record(f.s, l, points, 3));
+        l.best_b = 1000;
+        if (i >= 43) {
+            l.runs = 10;
+            l.sum_b = i == 43 ? 10000 : 20000; // the second twice as slow
+        }
+    }
+    f.changed();
+    lines_analyze(f.s, 0);
+    EXPECT_GT(lines_slot(f.s, 0)[43].samples.count, 0u) << "the faster crossing lane stays";
+    EXPECT_EQ(lines_slot(f.s, 0)[44].samples.count, 0u) << "the slower crossing lane goes";
+}
+
 TEST(lane_realign, four_samples_on_along_the_fastest_lane)
 {
     store_fixture f(1, 2);

@@ -60,14 +60,14 @@ struct race_tool : ::testing::Test {
     std::string race(const char* track, const course& c, int robots, int laps)
     {
         process_result r = kstool({"race", track, "--robots", std::to_string(robots), "--laps", std::to_string(laps),
-                                   "--seconds", "1500"});
+                                   "--seconds", "1500", "--stats"});
         EXPECT_EQ(r.exit_code, 0) << r.err;
         EXPECT_EQ(r.err.find("before the results were final"), std::string::npos) << r.err;
         EXPECT_EQ(r.out.find("nan"), std::string::npos) << r.out;
         EXPECT_EQ(r.out.find("Time=0.00|Laps=" + std::to_string(laps) + "|Track=" + track + "|Date=1700000000\n"),
                   0u)
             << r.out;
-        std::vector<result_line> rows = results_of(r.out);
+        std::vector<result_line> rows = results_of(r.out.substr(0, r.out.find("\nstats ") + 1));
         EXPECT_GE(rows.size(), size_t(robots * 12 / 13)) << r.out;
         // The best lap; in a race of one lap, which counts no best lap, the
         // winner's lap from the gate.
@@ -79,9 +79,36 @@ struct race_tool : ::testing::Test {
         EXPECT_GT(best, 0) << r.out;
         EXPECT_LE(best, 1.5 * designed) << track << ": designed lap " << designed << " s\n" << r.out;
         EXPECT_GE(best, 0.6 * designed) << track << ": designed lap " << designed << " s\n" << r.out;
-        // The file the game keeps has the same text with CRLF line ends.
+        // After the results, a stats line a rider: the seconds off the lanes,
+        // stuck, touching and the wrong way within the race, and no robot
+        // stuck for long (lock-ups are broken, a robot going nowhere is
+        // walked to its line).
+        size_t at = r.out.find("\nstats ");
+        EXPECT_NE(at, std::string::npos) << r.out;
+        std::string results = at == std::string::npos ? r.out : r.out.substr(0, at + 1);
+        std::istringstream stats(at == std::string::npos ? "" : r.out.substr(at + 1));
+        std::string line;
+        int riders = 0;
+        while (std::getline(stats, line)) {
+            char number[8];
+            double offtrack, stuck, contact, wrongway;
+            int crashes;
+            if (sscanf(line.c_str(), "stats %7s offtrack %lf stuck %lf contact %lf wrongway %lf crashes %d", number,
+                       &offtrack, &stuck, &contact, &wrongway, &crashes) != 6) {
+                ADD_FAILURE() << "not a stats line: " << line;
+                break;
+            }
+            for (double seconds : {offtrack, stuck, contact, wrongway}) {
+                EXPECT_GE(seconds, 0) << line;
+                EXPECT_LE(seconds, 1500) << line;
+            }
+            EXPECT_LE(stuck, 30) << track << ": " << line;
+            riders++;
+        }
+        EXPECT_EQ(riders, robots) << r.out;
+        // The file the game keeps has the results' text with CRLF line ends.
         std::string file = read_file_text(home / "xdg/Kessrun/results.txt"), crlf;
-        for (char ch : r.out) {
+        for (char ch : results) {
             if (ch == '\n')
                 crlf += '\r';
             crlf += ch;

@@ -33,6 +33,10 @@ int race_options(int argc, char** argv, int i, void* user)
         o.learn = true;
         return 1;
     }
+    if (strcmp(a, "--stats") == 0) {
+        o.stats = true;
+        return 1;
+    }
     int at = i, taken = ground_marks_option(o.ground, kstool_race, argc, argv, at);
     return taken <= 0 ? taken : at - i + 1;
 }
@@ -61,6 +65,8 @@ int run_race(int argc, char** argv)
         else
             status = kstool_fail(kstool_race, "out of memory");
         table_free(text);
+        if (status == 0 && run.stats)
+            race_stats_print(*run.stats, stdout);
     }
     if (status == 0)
         status = race_run_ground(kstool_race, run);
@@ -73,7 +79,7 @@ int run_race(int argc, char** argv)
 const kstool_command kstool_race = {
     "race",
     "kstool race TRACK [--robots N] [--laps L | --minutes M] [--skill novice|amateur|expert] [--player CONTROLS]"
-    " [--setup FILE] [--record DEMO] [--learn] [--seconds LIMIT]\n"
+    " [--setup FILE] [--record DEMO] [--learn] [--stats] [--seconds LIMIT]\n"
     "                  [--erode K] [--profile X0,Z0,X1,Z1,N] [--marks] [--render FILE.png]",
     "Runs a whole race on TRACK (a track folder such as tracks/copper_ridge)\n"
     "headless: N robots (default 9) from the starting gate, in gates 1 to N, ride\n"
@@ -96,6 +102,13 @@ const kstool_command kstool_race = {
     "timing position and every crossing in seconds after the drop, a lap a line\n"
     "(-1 for a gate not passed). When the limit comes first the results as they\n"
     "stand are printed and a line on standard error says so.\n"
+    "\n"
+    "--stats prints after the results a line a rider, in gate order:\n"
+    "\"stats NUMBER offtrack S stuck S contact S wrongway S crashes N\": the\n"
+    "seconds from the drop to its finish it spent with the frame more than 8 ft\n"
+    "from every lane of its line position, moving slower than 5 ft/s while not\n"
+    "crashed, touching another bike, and moving against the lane's direction,\n"
+    "and the number of its crashes.\n"
     "\n"
     "The tyres lay treadmarks and throw roost as in the game; --erode K lets them\n"
     "rut the ground with strength K (0 to 100, as kessrun --erode). After the\n"

@@ -21,6 +21,7 @@ track the_track;
 race_state the_race;
 pilots the_robots;
 ground_marks_run the_marks;
+race_stats the_stats;
 bool marks_begun = false;
 
 } // namespace
@@ -172,10 +173,17 @@ int race_run_once(const kstool_command& c, const race_run_options& o, race_run& 
     ride_recording recording;
     if (o.record) {
         static demo_rider texts[bike_slot_count];
+        static char skins[bike_slot_count][robot_skin_count][robot_skin_name_size];
         for (int slot = 0; slot < bike_slot_count; slot++) {
             texts[slot] = demo_rider{};
-            if (const robot_state* r = pilots_robot(p, slot))
+            if (const robot_state* r = pilots_robot(p, slot)) {
                 texts[slot].name = robot_name(r->robot);
+                pilots_robot_skins(p, slot, skins[slot]);
+                texts[slot].gear = skins[slot][0];
+                texts[slot].helmet = skins[slot][1];
+                texts[slot].graphics = skins[slot][2];
+                texts[slot].wheels = skins[slot][3];
+            }
         }
         if (run.player_slot >= 0)
             texts[run.player_slot].name = config.setup.name.text;
@@ -187,6 +195,8 @@ int race_run_once(const kstool_command& c, const race_run_options& o, race_run& 
     }
 
     physics_world& w = *the_world;
+    race_stats_begin(the_stats);
+    run.stats = o.stats ? &the_stats : nullptr;
     int64_t limit = int64_t(std::llround(o.seconds * 128));
     size_t next = 0;
     float held[bike_input_count] = {};
@@ -208,6 +218,8 @@ int race_run_once(const kstool_command& c, const race_run_options& o, race_run& 
         bikes_update(w);
         w.race_tic++;
         pilots_after_bikes(p);
+        if (o.stats)
+            race_stats_tic(the_stats, the_track, the_race, w);
         bikes_roost_fly(w);
         ground_marks_tic(the_marks, the_track, w, player);
         ride_record_tic(recording, w);

@@ -9,6 +9,7 @@
 #include "kstool/controls_file.h"
 #include "kstool/ground_marks.h"
 #include "kstool/kstool.h"
+#include "kstool/race_stats.h"
 #include "race/track.h"
 
 struct race_run_options {
@@ -21,6 +22,7 @@ struct race_run_options {
     const char* setup = nullptr;  // the local rider's setup file
     const char* record = nullptr; // demo to write
     bool learn = false;
+    bool stats = false;      // race: --stats, every rider's stats kept
     double seconds = 1200;   // race time after which the run stops
     ground_marks_options ground; // race: --erode, --profile, --marks, --render
     // A race set-up of 160 gates (0 empty, 1 the player, 2 ... 4 a robot,
@@ -40,6 +42,7 @@ struct race_run {
     double race_seconds = 0; // race time run
     bool any_nan = false;    // a bike left the finite numbers
     ground_marks_run* marks = nullptr; // roost, treadmarks and erosion of the run
+    const race_stats* stats = nullptr; // the riders' stats, with the option
 };
 
 // Parses the options the two commands share (track, --robots, --laps,

@@ -11,11 +11,13 @@
 
 #include "content/png_file.h"
 
+#include "autopilot/pilots.h"
 #include "bike/bike.h"
 #include "bike/rider.h"
 #include "frame/version.h"
 #include "frame/view_camera.h"
 #include "kstool/bike_run.h"
+#include "kstool/controls_file.h"
 #include "kstool/kstool.h"
 #include "platform/messages.h"
 #include "race/riders.h"
@@ -267,6 +269,7 @@ bool render_scene_run(const render_plan& plan, render_outcome& out)
     mt19937 random;
     mt19937_seed(random, uint32_t(time(nullptr)));
     static scene_bikes riders;
+    static pilots gate_robots;
     riders = scene_bikes{};
     track_load_request request;
     static rider_plan plans[scene_slot_count];
@@ -276,10 +279,14 @@ bool render_scene_run(const render_plan& plan, render_outcome& out)
             ground_gpu_uninstall();
             return false;
         }
+        // The player's bike first, then robots from the catalogue on their
+        // own bikes, as a New Race fills the gate (KS_SEED draws them).
         const char* model = config.setup.bike.values[config.setup.bike.index];
+        pilots_begin_load(gate_robots, kstool_seed(), false, 0);
         for (int k = 0; k < bikes; k++) {
             snprintf(numbers[k], sizeof numbers[k], "%d", k + 1);
-            plans[k] = {k, k == 0 ? rider_role::local : rider_role::robot, model, numbers[k], nullptr};
+            plans[k] = k == 0 ? rider_plan{k, rider_role::local, model, numbers[k], nullptr}
+                              : pilots_plan_robot(gate_robots, k, int(gate_setup::robot));
         }
         request.world = riders.run.world;
         request.riders = plans;
@@ -296,7 +303,16 @@ bool render_scene_run(const render_plan& plan, render_outcome& out)
             settle(*riders.run.world, bikes);
             for (int k = 0; k < bikes; k++)
                 if (const bike* b = world_bike(*riders.run.world, k)) {
-                    bike_drawing_build(k, *b->m, b->number, bike_skins{});
+                    char robot[robot_skin_count][robot_skin_name_size];
+                    pilots_robot_skins(gate_robots, k, robot);
+                    bike_skins skins;
+                    if (k > 0) {
+                        skins.rider = robot[0];
+                        skins.helmet = robot[1];
+                        skins.bike = robot[2];
+                        skins.wheel = robot[3];
+                    }
+                    bike_drawing_build(k, *b->m, b->number, skins);
                     riders.riders.bikes[k] = b;
                 }
             first = riders.riders.bikes[0];

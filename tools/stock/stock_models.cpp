@@ -3,9 +3,11 @@
 // catalogue family's alias to its maker's colours; the riders in
 // "riders.saf"; wheels, gate, tree and the flag loose. The coarsest level of
 // every model is stored gzip-compressed.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
+#include "autopilot/robots.h"
 #include "bike/catalogue.h"
 #include "stock/stock_internal.h"
 #include "stock/stock_meshes.h"
@@ -16,7 +18,6 @@ namespace {
 constexpr const char* part_names[] = {"frame", "fork_upper", "fork_lower", "swingarm", "side_plates", "front_plate"};
 static_assert(sizeof(part_names) / sizeof(part_names[0]) == size_t(stock_bike_part_kind::count));
 
-constexpr const char* rider_schemes[stock_rider_scheme_count] = {"", "red", "blue"};
 constexpr const char* flag_frames = "@sprites/flag/";
 
 // The maker's colours a catalogue model wears, from its name.
@@ -87,6 +88,24 @@ void add_bikes(std::vector<stock_item>& items)
                          [](const char* path) { return stock_make_link(path, "@bikes/black.png"); }, "bikes.saf",
                          false, false});
     }
+    // The robots' own graphics, "<model>-alt1.png" to "-alt3.png" of every
+    // model the robots ride: black, white, and the colours after the maker's.
+    std::vector<std::string> robot_models;
+    for (int k = 0; k < robot_count; k++) {
+        std::string model = robot_catalogue()[k].model;
+        if (std::find(robot_models.begin(), robot_models.end(), model) == robot_models.end())
+            robot_models.push_back(model);
+    }
+    for (const std::string& model : robot_models) {
+        int maker = scheme_of(model.c_str());
+        const char* alts[3] = {"black", "white", stock_scheme_name((maker + 1) % (stock_scheme_count - 2))};
+        for (int a = 0; a < 3; a++) {
+            std::string target = std::string("@bikes/") + alts[a] + ".png";
+            items.push_back({model + "-alt" + std::to_string(a + 1) + ".png",
+                             [target](const char* path) { return stock_make_link(path, target.c_str()); }, "bikes.saf",
+                             false, false});
+        }
+    }
 }
 
 void add_riders(std::vector<stock_item>& items)
@@ -98,7 +117,7 @@ void add_riders(std::vector<stock_item>& items)
     items.push_back({"rider_plate.jm", [](const char* path) { return kit_write_jm(path, stock_rider_plate()); },
                      "riders.saf", false, false});
     for (int s = 0; s < stock_rider_scheme_count; s++) {
-        std::string suffix = s == 0 ? "" : std::string("-") + rider_schemes[s];
+        std::string suffix = s == 0 ? "" : std::string("-") + stock_rider_scheme_name(s);
         items.push_back({"rider_body" + suffix + ".png", [s](const char* path) { return stock_make_rider_gear(path, s); },
                          "riders.saf", false, false});
         items.push_back({"rider_head" + suffix + ".png", [s](const char* path) { return stock_make_helmet(path, s); },
@@ -117,6 +136,12 @@ void add_objects(std::vector<stock_item>& items)
         items.push_back({std::string(wheels) + ".png", [gold](const char* path) { return stock_make_wheels(path, gold); },
                          nullptr, false, false});
         items.push_back({std::string(wheels) + ".png.info", [](const char* path) { return stock_make_info(path, "[mip_max_alpha]"); },
+                         nullptr, false, false});
+    }
+    for (int a = 1; a <= stock_wheel_alt_count; a++) {
+        std::string name = "wheels-alt" + std::to_string(a) + ".png";
+        items.push_back({name, [a](const char* path) { return stock_make_alt_wheels(path, a); }, nullptr, false, false});
+        items.push_back({name + ".info", [](const char* path) { return stock_make_info(path, "[mip_max_alpha]"); },
                          nullptr, false, false});
     }
     items.push_back({"startgate.jm", [](const char* path) { return kit_write_jm(path, stock_start_gate()); }, nullptr,

@@ -251,7 +251,7 @@ void paint_wheel_strips(canvas& c, rgb rim_colour, rgb sprocket_colour)
 }
 
 // The rider's gear: jersey rows run from the waist (v 0) to the collar.
-void paint_gear(canvas& c, const scheme& s)
+void paint_gear(canvas& c, const scheme& s, rgb boot)
 {
     namespace at = rider_atlas;
     auto cloth = [](rgb base, int x, int y, int seed) { return shade(base, 232 + (hash_noise(x, y, seed) & 31)); };
@@ -291,7 +291,7 @@ void paint_gear(canvas& c, const scheme& s)
         return cloth(base, x, y, 43);
     });
     paint_cell(c, px(at::boot), [&](int, int v, int x, int y, int&) {
-        rgb base = {226, 226, 228};
+        rgb base = boot;
         int buckle = v % 256;
         if (buckle > 180 && buckle < 230)
             base = {32, 32, 34};
@@ -346,8 +346,28 @@ void paint_helmet(canvas& c, const scheme& s)
     paint_cell(c, px(at::inside), [&](int, int, int, int, int&) { return near_black; });
 }
 
-constexpr rgb helmet_mains[stock_rider_scheme_count] = {{236, 236, 238}, {196, 18, 26}, {22, 62, 190}};
-constexpr rgb helmet_accents[stock_rider_scheme_count] = {{206, 28, 38}, {236, 236, 238}, {240, 200, 18}};
+// A rider's colours: jersey and pants (main, accent, dark panels), boots,
+// and the helmet's shell, stripes and trim.
+struct gear_scheme {
+    const char* name;
+    rgb main, accent, dark, boot;
+    rgb helmet_main, helmet_accent, helmet_dark;
+};
+constexpr rgb boot_white = {226, 226, 228}, boot_black = {44, 44, 48};
+constexpr gear_scheme rider_schemes[] = {
+    {"", {232, 234, 238}, {206, 28, 38}, {26, 32, 62}, boot_white, {236, 236, 238}, {206, 28, 38}, {28, 28, 32}},
+    {"red", {196, 18, 26}, white, {28, 28, 32}, boot_white, {196, 18, 26}, {236, 236, 238}, {28, 28, 32}},
+    {"blue", {22, 62, 190}, white, {20, 26, 44}, boot_white, {22, 62, 190}, {240, 200, 18}, {20, 26, 44}},
+    // The robots' gear: green and black, yellow and blue, orange and black.
+    {"alt1", {72, 176, 40}, {20, 20, 22}, {22, 22, 24}, boot_black, {72, 176, 40}, {236, 236, 238}, {22, 22, 24}},
+    {"alt2", {240, 200, 18}, {22, 44, 150}, {24, 24, 30}, {232, 196, 30}, {22, 44, 150}, {240, 200, 18}, {24, 24, 30}},
+    {"alt3", {246, 108, 8}, {22, 22, 24}, {26, 26, 28}, {246, 108, 8}, {26, 26, 28}, {246, 108, 8}, {10, 10, 12}},
+    {"black", {34, 34, 38}, {200, 200, 206}, {12, 12, 14}, boot_black, {30, 30, 34}, {200, 200, 206}, {10, 10, 12}},
+    {"purple", {108, 40, 160}, {240, 200, 18}, {36, 18, 56}, boot_white, {236, 236, 238}, {108, 40, 160}, {36, 18, 56}},
+    {"teal", {14, 150, 150}, white, {18, 44, 52}, boot_white, {14, 150, 150}, {246, 108, 8}, {18, 44, 52}},
+    {"pink", {236, 64, 140}, {22, 22, 24}, {40, 20, 36}, boot_black, {22, 22, 24}, {236, 64, 140}, {40, 20, 36}},
+};
+static_assert(sizeof(rider_schemes) / sizeof(rider_schemes[0]) == stock_rider_scheme_count);
 
 } // namespace
 
@@ -361,19 +381,40 @@ bool stock_make_wheels(const char* path, bool gold)
 // Rider schemes: 0 the default grey and white, then red and blue.
 bool stock_make_rider_gear(const char* path, int rider_scheme)
 {
-    scheme s = rider_scheme == 0 ? scheme{"white", {232, 234, 238}, {206, 28, 38}, {26, 32, 62}, {}, {}, {}, {}}
-                                 : schemes[rider_scheme == 1 ? 0 : 3];
+    const gear_scheme& r = rider_schemes[rider_scheme < 0 || rider_scheme >= stock_rider_scheme_count ? 0 : rider_scheme];
+    scheme s = {};
+    s.main = r.main;
+    s.accent = r.accent;
+    s.dark = r.dark;
     canvas c(rider_atlas_side, rider_atlas_side, false);
-    paint_gear(c, s);
+    paint_gear(c, s, r.boot);
     return stock_write_canvas(path, c);
 }
 
 bool stock_make_helmet(const char* path, int rider_scheme)
 {
-    scheme s = schemes[rider_scheme == 2 ? 3 : 0];
-    s.main = helmet_mains[rider_scheme];
-    s.accent = helmet_accents[rider_scheme];
+    const gear_scheme& r = rider_schemes[rider_scheme < 0 || rider_scheme >= stock_rider_scheme_count ? 0 : rider_scheme];
+    scheme s = {};
+    s.main = r.helmet_main;
+    s.accent = r.helmet_accent;
+    s.dark = r.helmet_dark;
     canvas c(helmet_atlas_side, helmet_atlas_side, false);
     paint_helmet(c, s);
+    return stock_write_canvas(path, c);
+}
+
+const char* stock_rider_scheme_name(int scheme)
+{
+    return scheme >= 0 && scheme < stock_rider_scheme_count ? rider_schemes[scheme].name : "";
+}
+
+bool stock_make_alt_wheels(const char* path, int alt)
+{
+    // Blue rims with silver hubs, red rims, and black rims with a gold sprocket.
+    static const rgb rims[stock_wheel_alt_count] = {{30, 70, 190}, {190, 24, 30}, {26, 26, 30}};
+    static const rgb sprockets[stock_wheel_alt_count] = {{190, 192, 198}, {34, 34, 38}, {214, 170, 56}};
+    int k = alt < 1 ? 0 : alt > stock_wheel_alt_count ? stock_wheel_alt_count - 1 : alt - 1;
+    canvas c(wheel_atlas_side, wheel_atlas_side, true);
+    paint_wheel_strips(c, rims[k], sprockets[k]);
     return stock_write_canvas(path, c);
 }

@@ -7,7 +7,15 @@ struct canvas;
 // (the makers' colours) and "black".
 constexpr int stock_scheme_count = 7;
 const char* stock_scheme_name(int scheme);
-constexpr int stock_rider_scheme_count = 3; // default grey, red, blue
+// Rider gear and helmet colour schemes: the default (white with red), the
+// player's "red" and "blue", the robots' "alt1" to "alt3", and more to choose
+// from. A scheme's pictures are "rider_body-NAME.png" and "rider_head-NAME.png"
+// (no suffix for the default).
+constexpr int stock_rider_scheme_count = 10;
+const char* stock_rider_scheme_name(int scheme); // "" for the default
+// The robots' wheel colours, "wheels-alt1.png" to "wheels-alt3.png".
+constexpr int stock_wheel_alt_count = 3;
+bool stock_make_alt_wheels(const char* path, int alt); // alt 1 .. 3
 
 // A canvas as PNG: RGB, or RGBA when it has alpha.
 [[nodiscard]] bool stock_write_canvas(const char* path, const canvas& c);
