@@ -222,8 +222,9 @@ BENCHMARK(chase)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-// The chase camera moved 30 ft ahead at once: frames until every level,
-// the finest first, is painted where the camera wants it.
+// The chase camera moved ahead at once in 30-ft steps until the finest level
+// must move (the first step mostly): frames until that level is painted
+// where the camera wants it, and until every level is.
 void repaint_after_move(benchmark::State& state)
 {
     ridge_gate& g = gate();
@@ -232,24 +233,38 @@ void repaint_after_move(benchmark::State& state)
         return;
     }
     scene_world w = gate_riders(g, 10);
-    int frames = 0;
+    terrain& ground = g.t->ground;
+    int near_frames = 0, all_frames = 0, steps = 0;
     for (auto _ : state) {
         scene_camera c = g.chase;
-        for (int k = 0; k < 80 && !(k > 0 && ground_levels_fresh(g.t->ground)); k++)
+        for (int k = 0; k < 80 && !(k > 0 && ground_levels_fresh(ground)); k++)
             scene_draw(*g.t, c, 640, 480, w);
         const float* back = c.rotation + 6; // the camera looks along -z
         float along[2] = {-back[0], -back[2]};
         float l = std::sqrt(along[0] * along[0] + along[1] * along[1]);
-        c.position[0] += 30 * along[0] / l;
-        c.position[2] += 30 * along[1] / l;
-        frames = 0;
+        steps = 0;
         do {
+            c.position[0] += 30 * along[0] / l;
+            c.position[2] += 30 * along[1] / l;
+            ground.view.camera[0] = c.position[0];
+            ground.view.camera[2] = c.position[2];
+            ground.pyramid.camera_cell[0] = int(std::floor(c.position[0] * ground.inv_spacing));
+            ground.pyramid.camera_cell[1] = int(std::floor(c.position[2] * ground.inv_spacing));
+            steps++;
+        } while (ground_level_fresh(ground, 0) && steps < 10);
+        near_frames = all_frames = 0;
+        for (int frames = 1; frames <= 200 && !all_frames; frames++) {
             scene_draw(*g.t, c, 640, 480, w);
-            frames++;
-        } while (!ground_levels_fresh(g.t->ground) && frames < 200);
+            if (!near_frames && ground_level_fresh(ground, 0))
+                near_frames = frames;
+            if (ground_levels_fresh(ground))
+                all_frames = frames;
+        }
         ksglFinish();
     }
-    state.counters["frames_until_fresh"] = frames;
+    state.counters["steps_of_30ft"] = steps;
+    state.counters["frames_until_near_fresh"] = near_frames;
+    state.counters["frames_until_all_fresh"] = all_frames;
 }
 BENCHMARK(repaint_after_move)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -263,7 +278,7 @@ void first_frame(benchmark::State& state)
         return;
     }
     scene_world w = gate_riders(g, 10);
-    double first = 0, tenth = 0;
+    double first = 0, tenth = 0, first_cpu = 0, tenth_cpu = 0;
     for (auto _ : state) {
         terrain& ground = g.t->ground;
         for (int i = 0; i < ground.pyramid.count; i++) {
@@ -274,20 +289,30 @@ void first_frame(benchmark::State& state)
         ground.pyramid.stamping = -1;
         ground.pyramid.step = 0;
         ground.pyramid.camera_known = false;
+        ground.pyramid.owed_passes = 0;
         for (int k = 1; k <= 10; k++) {
             auto start = std::chrono::steady_clock::now();
+            double cpu_start = process_cpu_ms();
             scene_draw(*g.t, g.chase, 640, 480, w);
             ksglFinish();
             double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-            if (k == 1)
+            double cpu = process_cpu_ms() - cpu_start;
+            if (k == 1) {
                 first = ms;
-            if (k == 10)
+                first_cpu = cpu;
+            }
+            if (k == 10) {
                 tenth = ms;
+                tenth_cpu = cpu;
+            }
         }
     }
     state.counters["first_ms"] = first;
     state.counters["tenth_ms"] = tenth;
     state.counters["first_over_tenth"] = tenth > 0 ? first / tenth : 0;
+    // The same by the CPU time of every thread, which other work on a shared
+    // machine does not stretch.
+    state.counters["first_over_tenth_cpu"] = tenth_cpu > 0 ? first_cpu / tenth_cpu : 0;
 }
 BENCHMARK(first_frame)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -89,6 +89,8 @@ bool gl_table_load(host& h, gl_table& gl)
     ok &= load(h, gl.BindFramebuffer, "glBindFramebuffer");
     ok &= load(h, gl.FramebufferTexture2D, "glFramebufferTexture2D");
     ok &= load(h, gl.CheckFramebufferStatus, "glCheckFramebufferStatus");
+    gl.CopyImageSubData =
+        reinterpret_cast<decltype(gl.CopyImageSubData)>(h.ops->gl_proc_address(h, "glCopyImageSubData"));
     return ok;
 }
 

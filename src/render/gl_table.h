@@ -136,6 +136,10 @@ struct gl_table {
     void (*FramebufferTexture2D)(gl_enum target, gl_enum attachment, gl_enum texture_target, gl_uint texture,
                                  int level);
     gl_enum (*CheckFramebufferStatus)(gl_enum target);
+    // Optional (desktop 4.3, ES 3.2): nullptr when the GL lacks it.
+    void (*CopyImageSubData)(gl_uint src, gl_enum src_target, int src_level, int src_x, int src_y, int src_z,
+                             gl_uint dst, gl_enum dst_target, int dst_level, int dst_x, int dst_y, int dst_z,
+                             int width, int height, int depth);
 };
 
 // False (and each missing name logged) when a required entry point is missing.

@@ -75,6 +75,9 @@ void ground_draw_levels_overlay(const terrain& t, int width, int height);
 // True when every level stands where the camera of the last update wants it,
 // painted, with no step running.
 bool ground_levels_fresh(const terrain& t);
+// The same for one level (0 the finest): placed where the camera wants it,
+// painted, and not being painted anew.
+bool ground_level_fresh(const terrain& t, int index);
 
 // True when the torture mode is on (read once, on the first update).
 bool ground_torture();

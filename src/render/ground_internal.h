@@ -72,6 +72,8 @@ bool ground_step(terrain& t);
 // --- ground_rebuild.cpp ---
 // Steps of the rebuild of t.pyramid.rebuilding into the spare set.
 void ground_rebuild_step(terrain& t);
+// What the rebuild's next step costs, in passes over a whole level texture.
+float ground_step_passes(const terrain& t);
 // Steps of stamping the pending decals on t.pyramid.stamping.
 void ground_stamp_step(terrain& t);
 // Binds the ground framebuffer to a texture and the viewport to all of it;

@@ -21,7 +21,6 @@ constexpr int largest_finest_level = 1 << 24;
 
 int torture_state = -1; // -1 not read yet
 
-int abs_int(int v) { return v < 0 ? -v : v; }
 
 bool never_placed(const terrain& t, const ground_level& l) { return l.origin[0] == t.samples_per_side - 1; }
 
@@ -44,12 +43,12 @@ bool any_never_placed(const terrain& t)
     return false;
 }
 
-// Passes over a whole level texture that one level's repaint takes, for its
-// three maps: the base, the copy of the old square, the new blocks' decals
-// and the mipmaps.
-constexpr float level_repaint_passes = 9;
-// The most texture passes a frame spends on the levels while the camera
-// moves: a quarter-level move of the finest level is painted in 3 or 4 frames.
+// Passes over a whole level texture that one level's move takes, for its
+// three maps: the base of the new strips, the copy of the old square, the new
+// blocks' decals and the mipmaps.
+constexpr float level_repaint_passes = 3;
+// The most texture passes a frame spends on the levels: a quarter-level move
+// of the finest level fits in one frame.
 constexpr float most_passes_per_frame = 3;
 
 // The painting the camera's travel asks for, in passes a foot: every level
@@ -71,24 +70,7 @@ float next_step_passes(const terrain& t)
     const ground_pyramid& p = t.pyramid;
     if (p.rebuilding == ground_idle)
         return p.stamping >= 0 || t.gpu->pending.count > 0 ? 1.5f : 1.0f; // a stamp, or a new rebuild's base
-    switch (p.step % ground_steps_per_map) {
-    case 0:
-    case 1:
-        return 1; // base or copy
-    case 2:
-        return float(t.gpu->settings.blocks_per_step) / float(ground_blocks_per_side * ground_blocks_per_side);
-    default:
-        return 0.5f; // mipmaps
-    }
-}
-
-bool must_move(const terrain& t, const ground_level& l)
-{
-    if (never_placed(t, l))
-        return true;
-    const int* cell = t.pyramid.camera_cell;
-    int half = l.size / 2;
-    return l.size < 4 * abs_int(l.origin[0] + half - cell[0]) || l.size < 4 * abs_int(l.origin[1] + half - cell[1]);
+    return ground_step_passes(t);
 }
 
 } // namespace
@@ -136,7 +118,10 @@ bool ground_level_wanted(const terrain& t, int index, int new_origin[2])
     ground_level_origin(t, l.size, new_origin);
     if (l.flags & level_redraw)
         return true;
-    return must_move(t, l) && (new_origin[0] != l.origin[0] || new_origin[1] != l.origin[1]);
+    // A level stands where the camera's cell puts it, whatever way the camera
+    // came: a level left behind by a quarter would leave the ground ahead on
+    // a coarser level than a camera standing there gets.
+    return new_origin[0] != l.origin[0] || new_origin[1] != l.origin[1];
 }
 
 bool ground_levels_settled(const terrain& t)
@@ -152,6 +137,12 @@ bool ground_levels_settled(const terrain& t)
 bool ground_levels_fresh(const terrain& t)
 {
     return t.pyramid.rebuilding == ground_idle && t.pyramid.stamping < 0 && ground_levels_settled(t);
+}
+
+bool ground_level_fresh(const terrain& t, int index)
+{
+    int o[2];
+    return t.pyramid.rebuilding != index && t.pyramid.stamping != index && !ground_level_wanted(t, index, o);
 }
 
 bool ground_step(terrain& t)
@@ -291,9 +282,18 @@ void ground_texture_update(terrain& t)
     // A level is painted anew each quarter of its side the camera travels:
     // the pace follows the camera, up to a frame's share, so that the levels
     // under the camera keep up while riding; levels not yet painted are owed
-    // whole. At least one step runs every frame.
+    // whole. What the travel asked for while no level was due is kept (up to
+    // a move of every level), so that the move that falls due is painted in
+    // the frame or two after. At least one step runs every frame.
     p.owed_passes = fminf(p.owed_passes + moved * repaint_passes_per_foot(t), level_repaint_passes * float(p.count));
-    float budget = any_never_placed(t) ? most_passes_per_frame : fminf(p.owed_passes, most_passes_per_frame);
+    // The finest level's move is painted within the frame (a diagonal move
+    // with decals takes up to twice a frame's share): the ground under and
+    // ahead of the camera is where a stale level shows.
+    int near_origin[2];
+    bool near_due = p.rebuilding == 0 || (p.rebuilding == ground_idle && ground_level_wanted(t, 0, near_origin));
+    float budget = near_due ? 2 * most_passes_per_frame
+                   : any_never_placed(t) ? most_passes_per_frame
+                                         : fminf(p.owed_passes, most_passes_per_frame);
     float spent = 0;
     while (worked && !whole_painted) {
         float cost = next_step_passes(t);
@@ -303,5 +303,5 @@ void ground_texture_update(terrain& t)
         if (worked)
             spent += cost;
     }
-    p.owed_passes = worked ? fmaxf(0, p.owed_passes - spent) : 0;
+    p.owed_passes = fmaxf(0, p.owed_passes - spent);
 }

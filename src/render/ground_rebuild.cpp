@@ -10,6 +10,7 @@
 //
 // Stamping paints decals appended since the last rebuild over a level's own
 // content, one map per step, without painting the level anew.
+#include <cmath>
 #include <cstdlib>
 
 #include "platform/messages.h"
@@ -30,19 +31,79 @@ void square_feet(const terrain& t, const int origin[2], int size, float out[4])
     out[3] = float(origin[1] + size) * t.spacing;
 }
 
-// One quad over the whole ground at height 0, texture coordinates across it.
-void ground_quad(const terrain& t)
+// The part of the new square (feet) that the copy of the old one paints, each
+// side pulled in by a texel so that the base under the copy's edge is painted
+// too; false when nothing is kept (a redraw, or squares apart).
+bool kept_square(const terrain& t, float out[4])
 {
+    const ground_pyramid& p = t.pyramid;
+    const ground_level& old = p.levels[p.rebuilding];
+    const ground_level& fresh = p.levels[ground_spare];
+    if (old.flags & level_redraw)
+        return false;
+    int size = fresh.size, dc = fresh.origin[0] - old.origin[0], dr = fresh.origin[1] - old.origin[1];
+    if (abs_int(dc) >= size || abs_int(dr) >= size)
+        return false;
+    float texel = float(size) * t.spacing / float(t.gpu->settings.texture_size);
+    float sq[4], was[4];
+    square_feet(t, fresh.origin, size, sq);
+    square_feet(t, old.origin, size, was);
+    out[0] = std::fmax(sq[0], was[0]) + texel;
+    out[1] = std::fmax(sq[1], was[1]) + texel;
+    out[2] = std::fmin(sq[2], was[2]) - texel;
+    out[3] = std::fmin(sq[3], was[3]) - texel;
+    return out[0] < out[2] && out[1] < out[3];
+}
+
+// What the base must paint of the new square sq: all of it, or the strips
+// round the kept part. Returns the rectangles (x0, z0, x1, z1 feet) written.
+int base_rectangles(const terrain& t, const float sq[4], float out[4][4])
+{
+    float k[4];
+    if (!kept_square(t, k)) {
+        for (int i = 0; i < 4; i++)
+            out[0][i] = sq[i];
+        return 1;
+    }
+    const float strips[4][4] = {{sq[0], sq[1], k[0], sq[3]},
+                                {k[2], sq[1], sq[2], sq[3]},
+                                {k[0], sq[1], k[2], k[1]},
+                                {k[0], k[3], k[2], sq[3]}};
+    int n = 0;
+    for (const auto& r : strips)
+        if (r[0] < r[2] && r[1] < r[3]) {
+            for (int i = 0; i < 4; i++)
+                out[n][i] = r[i];
+            n++;
+        }
+    return n;
+}
+
+// Quads at height 0 over the base's rectangles of the square the projection
+// shows, texture coordinates across the whole ground.
+void base_quads(const terrain& t, const int origin[2], int size, const float colour[4])
+{
+    float sq[4], rects[4][4];
+    square_feet(t, origin, size, sq);
+    ground_square_projection(sq[0], sq[1], sq[2], sq[3]);
+    int n = base_rectangles(t, sq, rects);
     float e = t.extent;
     ksglBegin(gl_quads);
-    ksglColor(1, 1, 1, 1);
-    const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    for (const auto& c : corners) {
-        ksglTexCoord(c[0], c[1], 0, 1);
-        ksglVertex(c[0] * e, 0, c[1] * e);
+    ksglColor(colour[0], colour[1], colour[2], colour[3]);
+    for (int i = 0; i < n; i++) {
+        const float corners[4][2] = {{rects[i][0], rects[i][1]},
+                                     {rects[i][2], rects[i][1]},
+                                     {rects[i][2], rects[i][3]},
+                                     {rects[i][0], rects[i][3]}};
+        for (const auto& c : corners) {
+            ksglTexCoord(c[0] / e, c[1] / e, 0, 1);
+            ksglVertex(c[0], 0, c[1]);
+        }
     }
     ksglEnd();
 }
+
+constexpr float white[4] = {1, 1, 1, 1};
 
 // The atlas mip whose cell is no larger than a level texel's share of a tile.
 int atlas_level(const ground_gpu& g, int size)
@@ -58,9 +119,6 @@ int atlas_level(const ground_gpu& g, int size)
 void base_colour(terrain& t, const int origin[2], int size)
 {
     ground_gpu& g = *t.gpu;
-    float sq[4];
-    square_feet(t, origin, size, sq);
-    ground_square_projection(sq[0], sq[1], sq[2], sq[3]);
     ksglUseProgram(ksgl_tilemap);
     ksglSetTileDims(t.inv_spacing, 1.0f / float(t.tiles_per_side), 1.0f / float(g.atlas_cells));
     int k = atlas_level(g, size);
@@ -71,37 +129,25 @@ void base_colour(terrain& t, const int origin[2], int size)
     ksglTexParameteri(gl_texture_2d, gl_texture_min_lod, k);
     ksglTexParameteri(gl_texture_2d, gl_texture_max_lod, k);
     ksglDisable(gl_blend);
-    ground_quad(t);
+    base_quads(t, origin, size, white);
 }
 
 void base_normal(terrain& t, const int origin[2], int size)
 {
-    float sq[4];
-    square_feet(t, origin, size, sq);
-    ground_square_projection(sq[0], sq[1], sq[2], sq[3]);
     ground_decal_pass_begin(t, ground_map::normal);
     ksglBindTexture(gl_texture_2d, ksglDefaultTexture(ksgl_default_texture::flat_normal));
-    ground_quad(t);
+    base_quads(t, origin, size, white);
     ground_decal_pass_end(ground_map::normal);
 }
 
-// No shine: red (strength) 0, green (exponent) 1.
-void base_specular(terrain& t, const int origin[2], int size)
+// No shine: red (strength) 0, green (exponent) 1, over the whole target
+// (a clear costs less than drawing the strips; the copy then covers the part
+// it keeps).
+void base_specular()
 {
-    float sq[4];
-    square_feet(t, origin, size, sq);
-    ground_square_projection(sq[0], sq[1], sq[2], sq[3]);
-    ksglUseProgram(ksgl_unlit);
-    ksglBindTexture(gl_texture_2d, ksglDefaultTexture(ksgl_default_texture::white));
-    ksglDisable(gl_blend);
-    ksglBegin(gl_quads);
-    ksglColor(0, 1, 1, 1);
-    ksglTexCoord(0, 0, 0, 1);
-    ksglVertex(sq[0], 0, sq[1]);
-    ksglVertex(sq[2], 0, sq[1]);
-    ksglVertex(sq[2], 0, sq[3]);
-    ksglVertex(sq[0], 0, sq[3]);
-    ksglEnd();
+    ksglClearColor(0, 1, 1, 1);
+    ksglClear(gl_color_buffer_bit);
+    ksglClearColor(0, 0, 0, 0);
 }
 
 // Draws `source` over the bound target shifted by (-dc, -dr) of `size`: the
@@ -134,6 +180,26 @@ void draw_shifted(gl_uint source, int dc, int dr, int size)
     ksglMatrixMode(gl_modelview);
 }
 
+// `source` into `target` (the bound one, texels a side) as draw_shifted puts
+// it, copied texel for texel where the GL can and the shift is whole texels.
+bool whole_texels(int dc, int dr, int size, int texels)
+{
+    return (int64_t(dc) * texels) % size == 0 && (int64_t(dr) * texels) % size == 0 && ksglCanCopyTexels();
+}
+
+void copy_shifted(gl_uint source, gl_uint target, int dc, int dr, int size, int texels)
+{
+    int64_t sx = int64_t(dc) * texels, sy = int64_t(dr) * texels;
+    if (whole_texels(dc, dr, size, texels)) {
+        int x = int(sx / size), y = int(sy / size);
+        int w = texels - abs_int(x), h = texels - abs_int(y);
+        if (w <= 0 || h <= 0 ||
+            ksglCopyTexels(source, x > 0 ? x : 0, y > 0 ? y : 0, target, x > 0 ? 0 : -x, y > 0 ? 0 : -y, w, h))
+            return;
+    }
+    draw_shifted(source, dc, dr, size);
+}
+
 // The blocks of the new square that lie wholly inside the old one, after
 // drawing the old content there; 0 when nothing is kept.
 uint16_t copy_old(terrain& t, ground_map map)
@@ -146,7 +212,7 @@ uint16_t copy_old(terrain& t, ground_map map)
     int size = fresh.size, dc = fresh.origin[0] - old.origin[0], dr = fresh.origin[1] - old.origin[1];
     if (abs_int(dc) >= size || abs_int(dr) >= size)
         return 0;
-    draw_shifted(old.textures[int(map)], dc, dr, size);
+    copy_shifted(old.textures[int(map)], fresh.textures[int(map)], dc, dr, size, t.gpu->settings.texture_size);
     uint16_t done = 0;
     int block = size / ground_blocks_per_side;
     for (int by = 0; by < ground_blocks_per_side; by++)
@@ -216,6 +282,41 @@ bool ground_target(ground_gpu& g, gl_uint texture, int size)
     return true;
 }
 
+// Passes over a whole level texture: a shaded pass over every texel is 1.
+constexpr float texel_copy_passes = 0.05f; // a copy without drawing, or a clear
+constexpr float mipmap_passes = 0.5f;
+
+float ground_step_passes(const terrain& t)
+{
+    const ground_pyramid& p = t.pyramid;
+    const ground_gpu& g = *t.gpu;
+    float block_share = float(g.settings.blocks_per_step) / float(ground_blocks_per_side * ground_blocks_per_side);
+    ground_map map = ground_map(p.step / ground_steps_per_map);
+    float sq[4], rects[4][4];
+    const ground_level& fresh = p.levels[ground_spare];
+    square_feet(t, fresh.origin, fresh.size, sq);
+    int n = base_rectangles(t, sq, rects);
+    float area = 0;
+    for (int i = 0; i < n; i++)
+        area += (rects[i][2] - rects[i][0]) * (rects[i][3] - rects[i][1]);
+    float base = area / ((sq[2] - sq[0]) * (sq[3] - sq[1]));
+    switch (p.step % ground_steps_per_map) {
+    case 0:
+        return map == ground_map::specular ? texel_copy_passes : base;
+    case 1: {
+        const ground_level& old = p.levels[p.rebuilding];
+        bool copied = base < 1 && whole_texels(fresh.origin[0] - old.origin[0], fresh.origin[1] - old.origin[1],
+                                                fresh.size, g.settings.texture_size);
+        // The copy of what the old square keeps, or the first decal blocks.
+        return base >= 1 ? block_share : copied ? texel_copy_passes : 1 - base;
+    }
+    case 2:
+        return block_share;
+    default:
+        return mipmap_passes;
+    }
+}
+
 void ground_target_end() { ksglBindFramebuffer(gl_framebuffer, 0); }
 
 void ground_square_projection(float x0, float z0, float x1, float z1)
@@ -258,7 +359,7 @@ void ground_rebuild_step(terrain& t)
             else if (map == ground_map::normal)
                 base_normal(t, spare.origin, spare.size);
             else
-                base_specular(t, spare.origin, spare.size);
+                base_specular();
         }
         p.step++;
         break;
@@ -317,7 +418,7 @@ void ground_stamp_step(terrain& t)
         level.flags &= ~level_redraw;
     work_begin();
     if (ground_target(g, target, g.settings.texture_size)) {
-        draw_shifted(level.textures[int(map)], 0, 0, level.size);
+        copy_shifted(level.textures[int(map)], target, 0, 0, level.size, g.settings.texture_size);
         ground_draw_pending(t, map, level.origin, level.size);
     }
     ground_target_end();

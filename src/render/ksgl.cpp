@@ -476,6 +476,23 @@ void ksglGenerateMipmap(gl_enum target)
     ksgl.gl.GenerateMipmap(target);
 }
 
+bool ksglCanCopyTexels()
+{
+    const ksgl_info& info = ksgl.info;
+    bool has = info.es ? info.major * 10 + info.minor >= 32 : info.major * 10 + info.minor >= 43;
+    return has && ksgl.gl.CopyImageSubData;
+}
+
+bool ksglCopyTexels(gl_uint src, int src_x, int src_y, gl_uint dst, int dst_x, int dst_y, int width, int height)
+{
+    if (!ksglCanCopyTexels())
+        return false;
+    ksglExecute();
+    ksgl.gl.CopyImageSubData(src, gl_texture_2d, 0, src_x, src_y, 0, dst, gl_texture_2d, 0, dst_x, dst_y, 0, width,
+                             height, 1);
+    return true;
+}
+
 void ksglGenBuffers(int n, gl_uint* buffers)
 {
     ksglExecute();

@@ -81,6 +81,11 @@ void ksglTexSubImage2D(gl_enum target, int level, int x, int y, int width, int h
 // False where the GL cannot answer (OpenGL ES 3.0).
 bool ksglGetTexLevelParameteriv(gl_enum target, int level, gl_enum name, int* out);
 void ksglGenerateMipmap(gl_enum target);
+// Copies a width x height block of level 0 of one 2D texture into another
+// of the same format, texel for texel, without drawing; false (nothing
+// done) when the GL cannot.
+bool ksglCanCopyTexels();
+bool ksglCopyTexels(gl_uint src, int src_x, int src_y, gl_uint dst, int dst_x, int dst_y, int width, int height);
 void ksglGenBuffers(int n, gl_uint* buffers);
 void ksglDeleteBuffers(int n, const gl_uint* buffers);
 void ksglBindBuffer(gl_enum target, gl_uint buffer);

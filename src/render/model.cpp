@@ -146,6 +146,12 @@ void model_set_viewer(const float camera[3])
 {
     for (int k = 0; k < 3; k++)
         models.viewer[k] = camera[k];
+    models.distance_factor = 1;
+}
+
+void model_set_view_pixels(float pixels_per_radian)
+{
+    models.distance_factor = pixels_per_radian > 0 ? model_lod_reference_pixels / pixels_per_radian : 1;
 }
 
 void model_new_generation() { models.generation++; }
@@ -189,6 +195,7 @@ const model* model_level(const model* m, const float position[3])
         double d = double(position[k]) - models.viewer[k];
         d2 += d * d;
     }
+    d2 *= double(models.distance_factor) * models.distance_factor;
     double reach = d2 * double(models.lod_scale) * models.lod_scale;
     const model* level = m;
     for (const model* next = m->next_level; next; next = next->next_level) {

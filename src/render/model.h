@@ -79,6 +79,14 @@ void model_set_reflections(bool on);   // the environment-mapping setting
 void model_set_verbosity(int level);
 void model_set_lighting(const model_lighting& light);
 void model_set_viewer(const float camera[3]); // the camera position that levels are chosen for
+// The view's size on screen: pixels a radian at the middle of the view. A
+// level is chosen by how large the object shows, so that a camera zoomed in
+// on a far bike draws its close-up level; 0 (the default, and views that do
+// not say: model_set_viewer resets it) counts distances in feet as they are.
+void model_set_view_pixels(float pixels_per_radian);
+// Pixels a radian at which distances count as they are: the default field of
+// view (110 degrees) in the default window (480 pixels tall).
+constexpr float model_lod_reference_pixels = 224.1f;
 
 // A track load begins: a new generation for the stamps.
 void model_new_generation();
@@ -98,7 +106,8 @@ model* model_load(const char* name);
 model* model_find(const char* name);
 
 // The level drawn for an object at position: the coarsest whose switch
-// distance the camera is beyond, by the detail scale and offset.
+// distance the camera is beyond, by the detail scale and offset, the
+// distance scaled by how much smaller the view shows it than the reference.
 const model* model_level(const model* m, const float position[3]);
 
 // Draw passes; the caller has made the program current (3 lit, 2

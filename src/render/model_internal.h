@@ -14,6 +14,7 @@ struct model_state {
     int verbosity = 0;
     model_lighting light;
     float viewer[3] = {};     // camera position
+    float distance_factor = 1; // model_lod_reference_pixels over the view's pixels a radian
 };
 
 extern model_state models;

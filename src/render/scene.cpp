@@ -311,6 +311,7 @@ void scene_draw(track& t, const scene_camera& c, int width, int height, const sc
     ksglDepthFunc(gl_lequal);
     model_lighting light = set_light(t.light, c);
     model_set_viewer(c.position);
+    model_set_view_pixels(float(current_view().height_px) / 2 / current_view().half_height);
     // The opaque bikes go down before the ground: the ground they hide then
     // fails the depth test before it is shaded, and the picture is the same.
     static float fades[scene_slot_count];

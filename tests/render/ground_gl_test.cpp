@@ -181,11 +181,15 @@ TEST_P(ground_gl, toggledecals_repaints_every_level)
     settle();
     ASSERT_TRUE(yellow(texel(0, 64, 64)));
     decals_toggle(t);
+    // A finished rebuild exchanges the level's textures with the spare set's
+    // (the finest may finish within the frame that starts it).
+    gl_uint before[2] = {t.pyramid.levels[0].textures[0], t.pyramid.levels[1].textures[0]};
     std::set<int> rebuilt;
     for (int frame = 0; frame < 400 && !(rebuilt.size() == 2 && t.pyramid.rebuilding == ground_idle); frame++) {
         ground_texture_update(t);
-        if (t.pyramid.rebuilding != ground_idle)
-            rebuilt.insert(t.pyramid.rebuilding);
+        for (int i = 0; i < 2; i++)
+            if (t.pyramid.levels[i].textures[0] != before[i])
+                rebuilt.insert(i);
     }
     EXPECT_EQ(rebuilt, (std::set<int>{0, 1}));
     EXPECT_FALSE(yellow(texel(0, 64, 64)));

@@ -184,6 +184,26 @@ TEST_F(model_reader, detail_levels_come_from_the_file_list_and_are_chosen_by_dis
         const float at[3] = {0, 0, r.distance};
         EXPECT_EQ(model_level(m, at), r.drawn) << r.detail << " " << r.distance;
     }
+    // By size on screen: a view zoomed in four times shows a tree 20 ft away
+    // as large as one 5 ft away in the reference view; one zoomed out, as one
+    // 80 ft away. A new viewer counts feet as they are again.
+    struct zoom_row {
+        float pixels; // a radian
+        const model* drawn;
+    } zooms[] = {
+        {model_lod_reference_pixels, m->next_level},
+        {4 * model_lod_reference_pixels, m},
+        {model_lod_reference_pixels / 4, m->next_level->next_level},
+    };
+    model_set_detail(50);
+    const float viewer[3] = {}, at[3] = {0, 0, 20};
+    for (const zoom_row& z : zooms) {
+        model_set_viewer(viewer);
+        model_set_view_pixels(z.pixels);
+        EXPECT_EQ(model_level(m, at), z.drawn) << z.pixels;
+    }
+    model_set_viewer(viewer);
+    EXPECT_EQ(model_level(m, at), m->next_level);
     messages_seen.clear();
     EXPECT_EQ(model_load("@Tree.jm"), m);
     EXPECT_EQ(joined(), "Warning: case mismatch on '@Tree.jm'|");

@@ -258,7 +258,8 @@ TEST(kstool_render_stock, the_bike_camera_views_show_the_bike)
     for (const row& r : rows) {
         picture with_bike = render(r.track, {"--chase"}), without = render(r.track, {"--chase", "--bikes", "0"});
         ASSERT_EQ(with_bike.w, 160) << r.track;
-        EXPECT_GT(differing(with_bike, without, 50, 30, 110, 110), 300) << r.track;
+        // In a picture this small the bike draws one of its coarser levels.
+        EXPECT_GT(differing(with_bike, without, 50, 30, 110, 110), 200) << r.track;
         EXPECT_EQ(differing(with_bike, without, 0, 0, 30, 30), 0) << r.track << ": only round the bike";
         for (int c = 1; c <= r.cameras; c++) {
             std::string n = std::to_string(c);
