@@ -21,6 +21,7 @@ constexpr int largest_finest_level = 1 << 24;
 
 int torture_state = -1; // -1 not read yet
 
+int abs_int(int v) { return v < 0 ? -v : v; }
 
 bool never_placed(const terrain& t, const ground_level& l) { return l.origin[0] == t.samples_per_side - 1; }
 
@@ -73,6 +74,17 @@ float next_step_passes(const terrain& t)
     return ground_step_passes(t);
 }
 
+// A level moves once the camera is more than a quarter of it from its centre,
+// so that a camera going to and fro over a cell edge does not repaint it.
+bool must_move(const terrain& t, const ground_level& l)
+{
+    if (never_placed(t, l))
+        return true;
+    const int* cell = t.pyramid.camera_cell;
+    int half = l.size / 2;
+    return l.size < 4 * abs_int(l.origin[0] + half - cell[0]) || l.size < 4 * abs_int(l.origin[1] + half - cell[1]);
+}
+
 } // namespace
 
 bool ground_torture()
@@ -118,10 +130,7 @@ bool ground_level_wanted(const terrain& t, int index, int new_origin[2])
     ground_level_origin(t, l.size, new_origin);
     if (l.flags & level_redraw)
         return true;
-    // A level stands where the camera's cell puts it, whatever way the camera
-    // came: a level left behind by a quarter would leave the ground ahead on
-    // a coarser level than a camera standing there gets.
-    return new_origin[0] != l.origin[0] || new_origin[1] != l.origin[1];
+    return must_move(t, l) && (new_origin[0] != l.origin[0] || new_origin[1] != l.origin[1]);
 }
 
 bool ground_levels_settled(const terrain& t)

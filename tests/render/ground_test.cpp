@@ -61,7 +61,7 @@ TEST_F(ground, level_sizes_follow_spacing_and_bits)
     EXPECT_EQ(ground_finest_level(4), 64);
 }
 
-TEST_F(ground, levels_follow_the_camera_cell_in_quarter_steps_and_clamp_at_the_edges)
+TEST_F(ground, levels_move_in_quarter_steps_and_clamp_at_the_edges)
 {
     make(9, 1); // 1025 samples
     ground_level& l = add_level(64);
@@ -74,15 +74,9 @@ TEST_F(ground, levels_follow_the_camera_cell_in_quarter_steps_and_clamp_at_the_e
     EXPECT_EQ(o[1], 272);
     l.origin[0] = o[0];
     l.origin[1] = o[1];
-    // It stands where the camera's cell puts it, whatever way the camera
-    // came: it stays while the cell stays in the same step of 16, and moves
-    // by a quarter the cell after.
-    camera_cell(503, 311);
+    // Within a quarter of the level from its centre (496, 304) it stays.
+    camera_cell(511, 303);
     EXPECT_FALSE(ground_level_wanted(t, 0, o));
-    camera_cell(504, 311);
-    EXPECT_TRUE(ground_level_wanted(t, 0, o));
-    EXPECT_EQ(o[0], 480);
-    EXPECT_EQ(o[1], 272);
     camera_cell(513, 288);
     EXPECT_TRUE(ground_level_wanted(t, 0, o));
     EXPECT_EQ(o[0], 480);
