@@ -36,20 +36,26 @@ bool predictive_read(content_file* f, int32_t channels, image_pixels& out)
         image_fail("Can't get %s dimensions", format_name(channels));
         return false;
     }
-    size_t row = size_t(width) * size_t(channels);
+    // The data is read in blocks of whole pixels (a single row may be huge)
+    // and each block's pixels are predicted once it is in.
+    size_t total = size_t(width) * size_t(height) * size_t(channels);
+    const size_t block = 65536 / size_t(channels) * size_t(channels);
     growing_block b;
     bool read = content_getc(f) >= 0;
-    for (int32_t y = 0; read && y < height; y++) {
-        if (!growing_reserve(b, (size_t(y) + 1) * row)) {
+    for (size_t done = 0; read && done < total;) {
+        size_t n = total - done < block ? total - done : block;
+        if (!growing_reserve(b, done + n)) {
             image_fail("Can't get %s dimensions", format_name(channels));
             return false;
         }
-        uint8_t* stored = b.bytes + size_t(y) * row;
-        read = content_read(f, stored, int32_t(row)) == int32_t(row);
-        for (int32_t x = 0; read && x < width; x++)
+        read = content_read(f, b.bytes + done, int32_t(n)) == int32_t(n);
+        for (size_t i = done / size_t(channels); read && i < (done + n) / size_t(channels); i++) {
+            int32_t x = int32_t(i % size_t(width)), y = int32_t(i / size_t(width));
             for (int32_t c = 0; c < channels; c++)
-                stored[x * channels + c] =
-                    uint8_t(stored[x * channels + c] + predict(b.bytes, x, y, width, channels, c));
+                b.bytes[i * size_t(channels) + size_t(c)] = uint8_t(b.bytes[i * size_t(channels) + size_t(c)] +
+                                                                    predict(b.bytes, x, y, width, channels, c));
+        }
+        done += n;
     }
     if (!read) {
         free_tracked(b.bytes);

@@ -364,6 +364,7 @@ TEST_F(image_test, broken_files_are_refused_with_a_reason)
         {"J6 without its separator", "J6 1 1", "J6 data ends early"},
         // A header promising a gigabyte costs no more memory than the file holds.
         {"J6 claiming far more than it holds", "J6 20000 15000\n\nab", "J6 data ends early"},
+        {"J7 whose one row is far larger than the file", "J7 40000000 2\n\nab", "J7 data ends early"},
         {"PPM claiming far more than it holds", "P6 20000 15000 255\nab", "PPM data ends early"},
         {"P3 claiming far more than it holds", "P3 20000 15000 255 1 2 3", "PPM data ends early"},
         {"unknown first word", "GIF89a", "Unknown image format"},
