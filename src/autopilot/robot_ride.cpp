@@ -49,6 +49,21 @@ constexpr double pass_speed = 20;                // ft/s at most while riding ro
 constexpr double pull_off = 14;                  // ft right of the line a finished robot rides
 constexpr double pull_off_speed = 15;            // ft/s it slows to
 
+// Walks the bike by `part` at a walking pace along the ground's share of
+// `towards`, held up while it goes.
+void walk(bike& b, bike_part part, v3 towards)
+{
+    towards.y = 0;
+    double n = length(towards);
+    double pace[3] = {0, 0, 0};
+    if (n > 0) {
+        pace[0] = towards.x / n * walk_pace;
+        pace[2] = towards.z / n * walk_pace;
+    }
+    bike_velocity_damper(b, part, pace, walk_strength);
+    dBodyAddForce(b.body[int(bike_part::frame)], 0, walk_lift * b.total_mass, 0);
+}
+
 struct travel_frame {
     v3 x;    // the bike's frame position
     v3 back; // against the travel
@@ -444,16 +459,7 @@ bool robot_unlock(pilots& p, bike& b, robot_state& r)
         robot_controls_set(b, c);
         const bike* other = world_bike(w, r.pass_slot);
         if (walking && other && !bike_crashed(b)) {
-            v3 away = part_at(b, bike_part::frame) - part_at(*other, bike_part::frame);
-            away.y = 0;
-            double n = length(away);
-            double pace[3] = {0, 0, 0};
-            if (n > 0) {
-                pace[0] = away.x / n * walk_pace;
-                pace[2] = away.z / n * walk_pace;
-            }
-            bike_velocity_damper(b, bike_part::frame, pace, walk_strength);
-            dBodyAddForce(b.body[int(bike_part::frame)], 0, walk_lift * b.total_mass, 0);
+            walk(b, bike_part::frame, part_at(b, bike_part::frame) - part_at(*other, bike_part::frame));
         }
         return true;
     }
@@ -545,17 +551,7 @@ void robot_recover(pilots& p, bike& b, robot_state& r)
     robot_controls c = robot_controls_of(b);
     if (now - r.last_advance_tic > walk_tics) {
         // Walked: the front wheel led towards the target, the bike held up.
-        v3 wheel = part_at(b, bike_part::front_wheel);
-        v3 to = target - wheel;
-        to.y = 0;
-        double n = length(to);
-        double pace[3] = {0, 0, 0};
-        if (n > 0) {
-            pace[0] = to.x / n * walk_pace;
-            pace[2] = to.z / n * walk_pace;
-        }
-        bike_velocity_damper(b, bike_part::front_wheel, pace, walk_strength);
-        dBodyAddForce(b.body[int(bike_part::frame)], 0, walk_lift * b.total_mass, 0);
+        walk(b, bike_part::front_wheel, target - part_at(b, bike_part::front_wheel));
         c.steer = 0; // the aid holds the walked bike upright
         c.dab = crashed ? 0 : 1;
         c.clutch = c.throttle = c.front_brake = c.rear_brake = 0;
