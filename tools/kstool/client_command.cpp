@@ -20,6 +20,7 @@
 #include "frame/track_start.h"
 #include "frame/version.h"
 #include "kstool/controls_file.h"
+#include "kstool/headless_game.h"
 #include "kstool/kstool.h"
 #include "net/client.h"
 #include "platform/messages.h"
@@ -275,31 +276,19 @@ int run_client(int argc, char** argv)
             return status;
     messages().listener = show;
     kstool_list_content();
-    host h;
-    null_host n;
-    null_host_init(h, n);
-    static game g;
-    game_init(g, h);
-    config_startup_defaults(g.config);
-    text_set(g.config.setup.name, o.name);
-    char digest[sha1_hex_length + 1];
-    stock_physics_digest(digest);
-    g.stock_physics = stock_physics_accepted(digest);
-    static physics_world world;
-    static track t;
-    static race_state race;
-    static pilots robots;
-    race.still_riding = game_rider_still_riding;
-    race.still_riding_user = &g;
-    g.robots = &robots;
-    g.online_robot = !o.controls;
-    int status = 0;
-    if (!physics_world_create(world)) {
-        status = kstool_fail(kstool_client, "can't start the physics engine");
-    } else {
-        g.world = &world;
-        g.loaded = &t;
-        g.race = &race;
+    static headless_game k;
+    int status = 1;
+    if (headless_game_start(kstool_client, k)) {
+        game& g = k.g;
+        text_set(g.config.setup.name, o.name);
+        char digest[sha1_hex_length + 1];
+        stock_physics_digest(digest);
+        g.stock_physics = stock_physics_accepted(digest);
+        static pilots robots;
+        k.race.still_riding = game_rider_still_riding;
+        k.race.still_riding_user = &g;
+        g.robots = &robots;
+        g.online_robot = !o.controls;
         if (!game_build_track_list(g))
             status = kstool_fail(kstool_client, "no tracks in the content");
         else
@@ -307,11 +296,9 @@ int run_client(int argc, char** argv)
         game_net_stop(g);
         game_unload_track(g);
         pilots_free(robots);
-        physics_world_destroy(world);
+        headless_game_end(k);
     }
     messages().listener = nullptr;
-    game_free(g);
-    shape_cache_free();
     table_free(lines);
     return status;
 }

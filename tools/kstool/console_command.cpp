@@ -14,6 +14,7 @@
 #include "frame/game.h"
 #include "frame/track_start.h"
 #include "kstool/bike_run.h"
+#include "kstool/headless_game.h"
 #include "platform/messages.h"
 #include "platform/null/null_host.h"
 #include "sound/engine_sound.h"
@@ -193,22 +194,12 @@ int run_console(int argc, char** argv)
         return status;
     messages().listener = show;
     kstool_list_content();
-    host h;
-    null_host n;
-    null_host_init(h, n);
-    static game g;
-    game_init(g, h);
-    config_startup_defaults(g.config);
-    static physics_world world;
-    static track t;
-    static race_state race;
-    if (!physics_world_create(world)) {
-        game_free(g);
-        return kstool_fail(kstool_console, "can't start the physics engine");
+    static headless_game k;
+    if (!headless_game_start(kstool_console, k)) {
+        messages().listener = nullptr;
+        return 1;
     }
-    g.world = &world;
-    g.loaded = &t;
-    g.race = &race;
+    game& g = k.g;
     int status = 0;
     if (!game_build_track_list(g) && o.track) {
         status = kstool_fail(kstool_console, "no tracks in the content");
@@ -226,10 +217,7 @@ int run_console(int argc, char** argv)
     }
     fflush(stdout);
     messages().listener = nullptr;
-    game_unload_track(g);
-    physics_world_destroy(world);
-    game_free(g);
-    shape_cache_free();
+    headless_game_end(k);
     return status;
 }
 

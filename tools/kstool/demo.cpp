@@ -18,6 +18,7 @@
 #include "frame/version.h"
 #include "kstool/bike_run.h"
 #include "kstool/ground_marks.h"
+#include "kstool/headless_game.h"
 #include "kstool/passages.h"
 #include "platform/null/null_host.h"
 
@@ -267,31 +268,14 @@ int run_demo(int argc, char** argv)
         return 0;
     }
 
-    host h;
-    null_host n;
-    null_host_init(h, n);
-    static game g;
-    game_init(g, h);
-    config_startup_defaults(g.config);
-    static physics_world world;
-    static track t;
-    static race_state race;
-    int status = 0;
-    if (!physics_world_create(world)) {
-        status = kstool_fail(kstool_demo, "can't start the physics engine");
-    } else {
-        g.world = &world;
-        g.loaded = &t;
-        g.race = &race;
-        // A damaged demo plays up to its last whole record, as the game plays it.
-        status = play(g, o, file, summary.last);
-        if (status == 0 && !whole)
-            status = kstool_fail(kstool_demo, "%s: %s (played up to there)", o.file, damage);
-        game_unload_track(g);
-        physics_world_destroy(world);
-    }
-    game_free(g);
-    shape_cache_free();
+    static headless_game k;
+    if (!headless_game_start(kstool_demo, k))
+        return 1;
+    // A damaged demo plays up to its last whole record, as the game plays it.
+    int status = play(k.g, o, file, summary.last);
+    if (status == 0 && !whole)
+        status = kstool_fail(kstool_demo, "%s: %s (played up to there)", o.file, damage);
+    headless_game_end(k);
     return status;
 }
 
