@@ -152,7 +152,9 @@ struct game {
     view_mode view = view_mode::no_track;
     int track_camera = -1;  // selected track camera, -1 the free camera
     int camera_count = 0;   // cameras of the loaded track
-    bool auto_camera = false; // view mode 4: the camera follows the watched rider's next gate
+    // View mode 4: the camera follows the watched rider's next gate. On from the
+    // start, so that the track cameras show the race without a key first.
+    bool auto_camera = true;
     bool camera_cut = false;  // the automatic choice switched cameras this tic
     float last_dab = 0;       // the dab control of the last tic, for its rise
     orbit_camera orbit;

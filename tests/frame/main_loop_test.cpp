@@ -258,8 +258,8 @@ TEST_F(loop_fixture, the_orbit_and_track_cameras_follow_the_controls_when_no_one
     host_event_push(h, throttle_code, false, n.now_us);
     host_event_push(h, left_code, false, n.now_us);
 
-    // Track cameras: the dab's rise turns the automatic choice on, which then
-    // takes the camera of the gate the watched rider heads for.
+    // Track cameras: the automatic choice is on from the start and takes the
+    // camera of the gate the watched rider heads for; the dab's rise turns it off.
     static track t;
     static race_state race;
     g.loaded = &t;
@@ -276,13 +276,15 @@ TEST_F(loop_fixture, the_orbit_and_track_cameras_follow_the_controls_when_no_one
     race.riders[0].position = 2;
     g.view = view_mode::track_cameras;
     g.track_camera = 0;
+    EXPECT_TRUE(g.auto_camera);
     main_loop_tics(g, tic_seconds, n.now_us);
-    EXPECT_FALSE(g.auto_camera);
-    EXPECT_EQ(g.track_camera, 0);
+    EXPECT_EQ(g.track_camera, 1);
     host_event_push(h, dab_code, true, n.now_us);
     main_loop_tics(g, 2 * tic_seconds, n.now_us); // held: one rise, one toggle
-    EXPECT_TRUE(g.auto_camera);
-    EXPECT_EQ(g.track_camera, 1);
+    EXPECT_FALSE(g.auto_camera);
+    g.track_camera = 0;
+    main_loop_tics(g, tic_seconds, n.now_us);
+    EXPECT_EQ(g.track_camera, 0) << "left where it is with the choice off";
     host_event_push(h, dab_code, false, n.now_us);
     g.loaded = nullptr;
     g.race = nullptr;
