@@ -258,6 +258,7 @@ bool rolled_out(const pilots& p, bike& b, robot_state& r, int32_t now)
 {
     if (!p.race->riders[b.slot].finished || now - r.last_advance_tic <= stuck_tics)
         return false;
+    r.doing = "stand";
     r.line.count = 0;
     r.target = 0;
     r.recovery = 0;
@@ -303,8 +304,10 @@ void robot_ride(pilots& p, bike& b, robot_state& r)
         if (rolled_out(p, b, r, now))
             return;
         r.recovery = 3;
+        r.doing = "recover";
         return;
     }
+    r.doing = now < r.pass_until ? "pass" : "ride";
     ride_view v = ride_view_of(b);
     robot_controls c = robot_controls_of(b);
     c.dab = 0;
@@ -549,7 +552,9 @@ void robot_recover(pilots& p, bike& b, robot_state& r)
     bool crashed = bike_crashed(b);
     v3 target = point_of(line_at(r, r.target));
     robot_controls c = robot_controls_of(b);
+    r.doing = "recover";
     if (now - r.last_advance_tic > walk_tics) {
+        r.doing = "walk";
         // Walked: the front wheel led towards the target, the bike held up.
         walk(b, bike_part::front_wheel, target - part_at(b, bike_part::front_wheel));
         c.steer = 0; // the aid holds the walked bike upright
