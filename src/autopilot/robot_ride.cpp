@@ -6,8 +6,8 @@
 // for the line's tight aim and kick nose down off every jump.) When the robot
 // stops getting anywhere it rides slowly back to its line, is walked there,
 // or starts again. Two bikes locked together (touching, neither getting
-// anywhere) part: the one behind is walked back and waits, the other rides
-// round it. A finished robot pulls off the line.
+// anywhere) part: they pass through each other for a while, the one behind
+// waits and the other rides round it. A finished robot pulls off the line.
 #include <algorithm>
 #include <cmath>
 
@@ -33,6 +33,12 @@ constexpr double walk_strength = 2000;           // lbf of the walk
 constexpr double walk_pace = 6;                  // ft/s
 constexpr double walk_lift = 16;                 // lbf per slug holding the walked bike up
 constexpr float throttle_step = 1.0f / 32;       // the smoothed throttle's change a tic
+constexpr double follow_room = 6;                // ft kept to the rider ahead when crawling
+constexpr double follow_headway = 0.25;          // ... and s of travel more
+constexpr double follow_gain = 1;                // ft/s less per ft of room missing
+constexpr double follow_most_drop = 8;           // ft/s under the other's speed at most
+constexpr double alongside = 5;                  // ft: a bike less far ahead than this is beside
+constexpr double alongside_share = 0.5;          // of the crawl's speed a rider beside another drops to
 constexpr double queue_crawl = 10;               // ft/s: below this a queue keeps the speed of its head
 constexpr double held_up_margin = 1;             // ft/s the rider ahead takes off the speed target
 constexpr double queue_moving = 3;               // ft/s: a queue slower than this stands
@@ -41,8 +47,7 @@ constexpr double pace_corner_speed = 30;         // ft/s: a faster robot's pace 
 constexpr double lock_speed = 5;                 // ft/s: slower while touching another bike may be a lock-up
 constexpr int32_t lock_tics = 192;               // 1.5 s of it is one
 constexpr int32_t lock_grace = 32;               // tics without touching that end it
-constexpr int32_t yield_walk_tics = 128;         // the one behind walks back for 1 s
-constexpr int32_t yield_wait_tics = 128;         // ... then waits 1 s with the brakes on
+constexpr int32_t yield_tics = 256;              // the one behind waits 2 s with the brakes on
 constexpr int32_t pass_tics = 384;               // the other rides round for 3 s
 constexpr double pass_offset = 5;                // ft beside the line while riding round
 constexpr double pass_speed = 20;                // ft/s at most while riding round
@@ -195,14 +200,22 @@ double follow(const bike& b, robot_state& r, const travel_frame& t, double s, do
     v3 along = uu > 0 ? vo - u * (dot(vo, u) / uu) : vo;
     double g = dot(along, t.back) < 0 ? length(along) : 0;
     double distance = length(xo - t.x);
-    double since = std::fmin((w.race_tic - w.drop_tic) / 128.0, 100);
-    double rt = clampd((since - 3) / 2, 0, 1) * clampd((120 - since) / 100, 0, 1);
-    double room = 12 + 8 * rt;
+    // The room kept grows with the speed: a gap in time, as riders keep it.
+    double room = follow_room + follow_headway * s;
     if (distance < room) {
-        // Dropping back to reopen the gap, but never below the other's own
-        // speed where that is a crawl: in a queue each rider would otherwise
-        // ask less of itself than the one ahead, and the queue would stop.
-        d = std::fmin(d, std::fmax(g * (1 - rt / 4), std::fmin(g, queue_crawl)));
+        // Dropping back to reopen the gap, by as much as it is short, but
+        // by no more than a few ft/s under the other's speed, and never
+        // below it where that is a crawl: a pack merging into a narrower
+        // track slots in at speed instead of braking to a stand, and in a
+        // queue each rider would otherwise ask less of itself than the one
+        // ahead, until the queue stopped. Beside the other, not yet behind
+        // it, a rider drops in behind: two bikes abreast into a corner at
+        // one crawl lock together.
+        bool beside = -t.longitudinal(xo) < alongside;
+        double floor = g < queue_crawl ? g : std::fmax(queue_crawl, g - follow_most_drop);
+        if (beside)
+            floor = std::fmax(g - follow_most_drop, alongside_share * std::fmin(g, queue_crawl));
+        d = std::fmin(d, std::fmax(g - follow_gain * (room - distance), floor));
     } else if (d > g) {
         double tau = (s - g) / 5;
         double z = s * tau - 2.5 * tau * tau - g * tau - distance;
@@ -450,20 +463,15 @@ bool robot_unlock(pilots& p, bike& b, robot_state& r)
     physics_world& w = *b.world;
     int32_t now = w.race_tic;
     if (now < r.yield_until) {
-        // Backing off: the bike walked away from the other one, then held
-        // with the brakes on while the other rides round.
+        // Backing off: held with the brakes on while the other rides on
+        // through it.
         robot_controls c;
-        bool walking = r.yield_until - now > yield_wait_tics;
         c.throttle = 0;
         c.clutch = 0;
-        c.front_brake = c.rear_brake = walking ? 0 : 1;
+        c.front_brake = c.rear_brake = 1;
         c.dab = 1;
         c.steer = 0;
         robot_controls_set(b, c);
-        const bike* other = world_bike(w, r.pass_slot);
-        if (walking && other && !bike_crashed(b)) {
-            walk(b, bike_part::frame, part_at(b, bike_part::frame) - part_at(*other, bike_part::frame));
-        }
         return true;
     }
     bool crashed = bike_crashed(b);
@@ -507,8 +515,12 @@ bool robot_unlock(pilots& p, bike& b, robot_state& r)
         yield = false; // a fallen bike backs off from nothing: ride round it
     r.pass_slot = other->slot;
     v3 side = {-mine.z, 0, mine.x};
+    // Bikes caught in each other do not come apart by riding: the two pass
+    // through each other until they have parted.
+    b.parted_slot = other->slot;
+    b.parted_until = now + pass_tics;
     if (yield) {
-        r.yield_until = now + yield_walk_tics + yield_wait_tics;
+        r.yield_until = now + yield_tics;
         return robot_unlock(p, b, r);
     }
     r.pass_until = now + pass_tics;
