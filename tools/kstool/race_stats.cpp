@@ -160,9 +160,20 @@ void race_stats_tic(race_stats& s, const track& t, const race_state& race, const
             continue;
         double x[3];
         bike_part_position(b, bike_part::frame, x);
-        double distance, dx, dz;
-        int position = line_position_at(t.timing, timing.position);
-        if (!nearest_lane(t.lines, position, x[0], x[2], distance, dx, dz))
+        // The lanes of the rider's line position, and of the one after it:
+        // a rider who went by a gate outside its circle rides the next
+        // section while its timing still waits at that gate.
+        double distance = -1, dx = 0, dz = 0;
+        for (int k = 0; k < 2; k++) {
+            double dk, xk, zk;
+            int position = line_position_at(t.timing, timing.position + k);
+            if (nearest_lane(t.lines, position, x[0], x[2], dk, xk, zk) && (distance < 0 || dk < distance)) {
+                distance = dk;
+                dx = xk;
+                dz = zk;
+            }
+        }
+        if (distance < 0)
             continue;
         double span = stats_geometry_tics * tic_seconds;
         if (distance > stats_offtrack_reach)

@@ -11,7 +11,7 @@
 #include "race/track.h"
 #include "util/table.h"
 
-constexpr double stats_offtrack_reach = 8;   // ft from every lane of the line position: off the track
+constexpr double stats_offtrack_reach = 8;   // ft from every lane of the line position and the next: off the track
 constexpr double stats_stuck_speed = 5;      // ft/s: slower, and not crashed, counts as stuck
 constexpr int stats_geometry_tics = 8;       // the lanes are measured every 8 tics
 
