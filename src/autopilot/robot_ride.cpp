@@ -27,6 +27,8 @@ constexpr int takeoff_search = 20;               // points ahead searched for a 
 constexpr int cone_points = 7;
 constexpr double aim_per_speed = 0.03;           // line points the aim lies further ahead per ft/s
 constexpr double over_correction = 1;            // how far the aim is pushed past the present turning circle
+constexpr double sharp_turn = pi / 6;            // an aim further off the travel than this is a sharp turn
+constexpr double sharp_turn_crawl = 8;           // ft/s a sharp turn may always be ridden at
 constexpr double arcade_full_lean = pi / 4;      // the lean a full steer asks of the arcade aid
 constexpr int32_t lean_limit_hold = 16;          // tics (1/8 s) the throttle stays smoothed after a lean cut
 constexpr double walk_strength = 2000;           // lbf of the walk
@@ -49,6 +51,7 @@ constexpr int32_t lock_tics = 192;               // 1.5 s of it is one
 constexpr int32_t lock_grace = 32;               // tics without touching that end it
 constexpr int32_t yield_tics = 256;              // the one behind waits 2 s with the brakes on
 constexpr int32_t pass_tics = 384;               // the other rides round for 3 s
+constexpr int32_t round_tics = 192;              // a fallen or standing bike ahead is ridden round for 1.5 s
 constexpr double pass_offset = 5;                // ft beside the line while riding round
 constexpr double pass_speed = 20;                // ft/s at most while riding round
 constexpr double pull_off = 14;                  // ft right of the line a finished robot rides
@@ -164,7 +167,7 @@ bool footprints_overlap(const footprint& a, const footprint& b)
 // Keeping room to the rider ahead: the target speed d may come down towards
 // the other's speed along this bike's path, which is returned (-1 when
 // nobody is ahead).
-double follow(const bike& b, robot_state& r, const travel_frame& t, double s, double m, double& d)
+double follow(const pilots& p, const bike& b, robot_state& r, const travel_frame& t, double s, double m, double& d)
 {
     physics_world& w = *b.world;
     footprint mine = footprint_of(b);
@@ -195,6 +198,18 @@ double follow(const bike& b, robot_state& r, const travel_frame& t, double s, do
     if (!ahead)
         return -1;
     v3 xo = part_at(*ahead, bike_part::frame), vo = part_velocity_of(*ahead, bike_part::frame);
+    // A fallen bike, or a robot standing while it backs off or finds its
+    // line again, is no rider to queue behind: it is ridden round, on the
+    // side away from it.
+    const robot_state* other = pilots_robot(p, ahead->slot);
+    bool down = bike_crashed(*ahead) ||
+                (other && (w.race_tic < other->yield_until || other->recovery > 0) && bike_speed(*ahead) < queue_moving);
+    if (down && !passing && !p.race->riders[b.slot].finished) {
+        r.pass_slot = ahead->slot;
+        r.pass_until = w.race_tic + round_tics;
+        r.pass_side = float(dot(xo - t.x, t.side) >= 0 ? -pass_offset : pass_offset);
+        return -1;
+    }
     v3 u = xo - (t.x + t.side * m);
     double uu = dot(u, u);
     v3 along = uu > 0 ? vo - u * (dot(vo, u) / uu) : vo;
@@ -346,7 +361,7 @@ void robot_ride(pilots& p, bike& b, robot_state& r)
     double g_factor = grip_factor(b);
     double m = turn_centre(s, lean, g_factor);
     double line_speed = d;
-    double ahead_speed = follow(b, r, t, s, m, d);
+    double ahead_speed = follow(p, b, r, t, s, m, d);
     // Waiting in a moving queue is not being stuck: the clock of the stuck
     // rule stands while a rider ahead who is getting somewhere holds this
     // one back. Behind a standing bike it runs, and recovery rides round.
@@ -369,9 +384,12 @@ void robot_ride(pilots& p, bike& b, robot_state& r)
     // line: from the gate four points on; later two or three, or along the
     // line beyond a take-off as one comes near.
     double radius;
+    double aim_side = 0, aim_on = 1;
     auto circle_to = [&](v3 aim) {
         aim = aim + shift;
-        return steering_circle(t.lateral(aim), t.longitudinal(aim), m);
+        aim_side = t.lateral(aim);
+        aim_on = -t.longitudinal(aim);
+        return steering_circle(aim_side, -aim_on, m);
     };
     if (p.race->riders[b.slot].position == 0) {
         radius = circle_to(line_point_at(r, progress + 4));
@@ -394,6 +412,13 @@ void robot_ride(pilots& p, bike& b, robot_state& r)
         double ahead = (k > 4 && std::fabs(lean) < pi / 8 ? 3 : 2) + aim_per_speed * s;
         radius = circle_to(line_point_at(r, progress + ahead));
     }
+    // Heading well away from the aim (after a stop, a crash or a lock-up,
+    // the bike facing somewhere else), the bike turns at the speed that its
+    // fullest lean holds on that circle, not in a wide loop at the line's
+    // speed across the track.
+    if (std::atan2(std::fabs(aim_side), aim_on) > sharp_turn)
+        d = std::fmin(d, std::fmax(std::sqrt(gravity_ft * g_factor * std::fabs(radius) * std::tan(arcade_full_lean)),
+                                   sharp_turn_crawl));
     double wanted = std::atan2(-s * s / radius, gravity_ft * g_factor);
 
     // What the ground ahead grips holds the lean back, and the speed with it.
