@@ -33,6 +33,9 @@ constexpr double arcade_full_lean = pi / 4;      // the lean a full steer asks o
 constexpr int32_t lean_limit_hold = 16;          // tics (1/8 s) the throttle stays smoothed after a lean cut
 constexpr double walk_strength = 2000;           // lbf of the walk
 constexpr double walk_pace = 6;                  // ft/s
+constexpr double walk_blocked_speed = 1.5;       // ft/s: a walked bike slower than this is held up
+constexpr int32_t walk_side_tics = 4 * 128;      // it is led along what holds it up, 4 s each way
+constexpr int32_t stood_tics = 2 * 128;          // a recovering bike standing still this long is walked
 constexpr double walk_lift = 16;                 // lbf per slug holding the walked bike up
 constexpr float throttle_step = 1.0f / 32;       // the smoothed throttle's change a tic
 constexpr double follow_room = 6;                // ft kept to the rider ahead when crawling
@@ -336,6 +339,7 @@ void robot_ride(pilots& p, bike& b, robot_state& r)
         return;
     }
     r.doing = now < r.pass_until ? "pass" : "ride";
+    r.still_since = -1;
     ride_view v = ride_view_of(b);
     robot_controls c = robot_controls_of(b);
     c.dab = 0;
@@ -590,10 +594,26 @@ void robot_recover(pilots& p, bike& b, robot_state& r)
     v3 target = point_of(line_at(r, r.target));
     robot_controls c = robot_controls_of(b);
     r.doing = "recover";
-    if (now - r.last_advance_tic > walk_tics) {
+    // Walked once the line has not come nearer for a while, or at once
+    // when the bike has stood still for a few seconds however near its
+    // target is (high-centred on a bale, say).
+    if (bike_speed(b) >= walk_blocked_speed || crashed)
+        r.still_since = -1;
+    else if (r.still_since < 0)
+        r.still_since = now;
+    bool stood = r.still_since >= 0 && now - r.still_since > stood_tics;
+    if (now - r.last_advance_tic > walk_tics || stood) {
         r.doing = "walk";
         // Walked: the front wheel led towards the target, the bike held up.
-        walk(b, bike_part::front_wheel, target - part_at(b, bike_part::front_wheel));
+        // Held up by something in the way (a row of bales), it is led
+        // along it, to one side for a few seconds and then to the other,
+        // until it is round.
+        v3 to = target - part_at(b, bike_part::front_wheel);
+        if (bike_speed(b) < walk_blocked_speed) {
+            bool left = (now - r.last_advance_tic) / walk_side_tics % 2 != 0;
+            to = left ? v3{to.z, 0, -to.x} : v3{-to.z, 0, to.x};
+        }
+        walk(b, bike_part::front_wheel, to);
         c.steer = 0; // the aid holds the walked bike upright
         c.dab = crashed ? 0 : 1;
         c.clutch = c.throttle = c.front_brake = c.rear_brake = 0;
