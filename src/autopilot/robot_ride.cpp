@@ -37,6 +37,7 @@ constexpr double walk_blocked_speed = 1.5;       // ft/s: a walked bike slower t
 constexpr int32_t walk_side_tics = 4 * 128;      // it is led along what holds it up, 4 s each way
 constexpr int32_t stood_tics = 2 * 128;          // a recovering bike standing still this long is walked
 constexpr double walk_lift = 16;                 // lbf per slug holding the walked bike up
+constexpr double walk_blocked_lift = 28;         // ... and when it is held up
 constexpr float throttle_step = 1.0f / 32;       // the smoothed throttle's change a tic
 constexpr double follow_room = 6;                // ft kept to the rider ahead when crawling
 constexpr double follow_headway = 0.25;          // ... and s of travel more
@@ -62,7 +63,7 @@ constexpr double pull_off_speed = 15;            // ft/s it slows to
 
 // Walks the bike by `part` at a walking pace along the ground's share of
 // `towards`, held up while it goes.
-void walk(bike& b, bike_part part, v3 towards)
+void walk(bike& b, bike_part part, v3 towards, double lift)
 {
     towards.y = 0;
     double n = length(towards);
@@ -72,7 +73,7 @@ void walk(bike& b, bike_part part, v3 towards)
         pace[2] = towards.z / n * walk_pace;
     }
     bike_velocity_damper(b, part, pace, walk_strength);
-    dBodyAddForce(b.body[int(bike_part::frame)], 0, walk_lift * b.total_mass, 0);
+    dBodyAddForce(b.body[int(bike_part::frame)], 0, lift * b.total_mass, 0);
 }
 
 struct travel_frame {
@@ -608,12 +609,16 @@ void robot_recover(pilots& p, bike& b, robot_state& r)
         // Held up by something in the way (a row of bales), it is led
         // along it, to one side for a few seconds and then to the other,
         // until it is round.
+        // Held up, it is lifted nearly clear of the ground too, over what
+        // it is caught on.
         v3 to = target - part_at(b, bike_part::front_wheel);
+        double lift = walk_lift;
         if (bike_speed(b) < walk_blocked_speed) {
             bool left = (now - r.last_advance_tic) / walk_side_tics % 2 != 0;
             to = left ? v3{to.z, 0, -to.x} : v3{-to.z, 0, to.x};
+            lift = walk_blocked_lift;
         }
-        walk(b, bike_part::front_wheel, to);
+        walk(b, bike_part::front_wheel, to, lift);
         c.steer = 0; // the aid holds the walked bike upright
         c.dab = crashed ? 0 : 1;
         c.clutch = c.throttle = c.front_brake = c.rear_brake = 0;
