@@ -206,8 +206,9 @@ double follow(const pilots& p, const bike& b, robot_state& r, const travel_frame
     // line again, is no rider to queue behind: it is ridden round, on the
     // side away from it.
     const robot_state* other = pilots_robot(p, ahead->slot);
+    bool standing = bike_speed(*ahead) < queue_moving;
     bool down = bike_crashed(*ahead) ||
-                (other && (w.race_tic < other->yield_until || other->recovery > 0) && bike_speed(*ahead) < queue_moving);
+                (other && (w.race_tic < other->yield_until || other->recovery > 0) && standing);
     if (down && !passing && !p.race->riders[b.slot].finished) {
         r.pass_slot = ahead->slot;
         r.pass_until = w.race_tic + round_tics;

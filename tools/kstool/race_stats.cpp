@@ -205,7 +205,9 @@ void race_stats_print_episodes(race_stats& s, FILE* out)
     std::stable_sort(s.done.begin(), s.done.end(),
                      [](const race_episode& a, const race_episode& b) { return a.first < b.first; });
     for (const race_episode& e : s.done)
-        fprintf(out, "episode %s %s %.1f from %.1f to %.1f position %d at %.0f %.0f off %.0f target %d of %d doing %s\n",
+        fprintf(out,
+                "episode %s %s %.1f from %.1f to %.1f position %d at %.0f %.0f off %.0f target %d of %d "
+                "doing %s\n",
                 s.riders[e.slot].number, e.wrongway ? "wrongway" : "stuck", e.seconds, e.first / 128.0,
                 e.last / 128.0, e.position, e.x, e.z, e.distance, e.target, e.line_count,
                 e.doing[0] ? e.doing : "-");
