@@ -35,6 +35,8 @@ struct robot_state {
     int32_t pass_until = 0;          // riding round the other until then
     int pass_slot = -1;              // the bike being ridden round (or backed off from)
     float pass_side = 0;             // ft the aim is moved to the right (negative: left) while passing
+    int32_t still_since = -1;        // the tic since which the bike has barely moved; -1 moving
+    const char* doing = "";          // what the robot did this tic, in a word ("ride", "walk", ...)
 };
 
 // What the learner keeps of a rider between tics.

@@ -427,11 +427,14 @@ void robot_drive(pilots& p, bike& b, robot_state& r)
         }
     }
     if (r.target < 0 || size_t(r.target) >= r.line.count) {
+        r.doing = "stand";
         robot_stand(b);
         return;
     }
+    r.doing = "start";
     if (start_phase_tic(p, b, r))
         return;
+    r.doing = "yield";
     if (robot_unlock(p, b, r))
         return;
     if (r.recovery == 0)

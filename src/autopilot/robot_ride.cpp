@@ -6,8 +6,8 @@
 // for the line's tight aim and kick nose down off every jump.) When the robot
 // stops getting anywhere it rides slowly back to its line, is walked there,
 // or starts again. Two bikes locked together (touching, neither getting
-// anywhere) part: the one behind is walked back and waits, the other rides
-// round it. A finished robot pulls off the line.
+// anywhere) part: they pass through each other for a while, the one behind
+// waits and the other rides round it. A finished robot pulls off the line.
 #include <algorithm>
 #include <cmath>
 
@@ -27,12 +27,24 @@ constexpr int takeoff_search = 20;               // points ahead searched for a 
 constexpr int cone_points = 7;
 constexpr double aim_per_speed = 0.03;           // line points the aim lies further ahead per ft/s
 constexpr double over_correction = 1;            // how far the aim is pushed past the present turning circle
+constexpr double sharp_turn = pi / 6;            // an aim further off the travel than this is a sharp turn
+constexpr double sharp_turn_crawl = 8;           // ft/s a sharp turn may always be ridden at
 constexpr double arcade_full_lean = pi / 4;      // the lean a full steer asks of the arcade aid
 constexpr int32_t lean_limit_hold = 16;          // tics (1/8 s) the throttle stays smoothed after a lean cut
 constexpr double walk_strength = 2000;           // lbf of the walk
 constexpr double walk_pace = 6;                  // ft/s
+constexpr double walk_blocked_speed = 1.5;       // ft/s: a walked bike slower than this is held up
+constexpr int32_t walk_side_tics = 4 * 128;      // it is led along what holds it up, 4 s each way
+constexpr int32_t stood_tics = 2 * 128;          // a recovering bike standing still this long is walked
 constexpr double walk_lift = 16;                 // lbf per slug holding the walked bike up
+constexpr double walk_blocked_lift = 28;         // ... and when it is held up
 constexpr float throttle_step = 1.0f / 32;       // the smoothed throttle's change a tic
+constexpr double follow_room = 6;                // ft kept to the rider ahead when crawling
+constexpr double follow_headway = 0.25;          // ... and s of travel more
+constexpr double follow_gain = 1;                // ft/s less per ft of room missing
+constexpr double follow_most_drop = 8;           // ft/s under the other's speed at most
+constexpr double alongside = 5;                  // ft: a bike less far ahead than this is beside
+constexpr double alongside_share = 0.5;          // of the crawl's speed a rider beside another drops to
 constexpr double queue_crawl = 10;               // ft/s: below this a queue keeps the speed of its head
 constexpr double held_up_margin = 1;             // ft/s the rider ahead takes off the speed target
 constexpr double queue_moving = 3;               // ft/s: a queue slower than this stands
@@ -41,9 +53,9 @@ constexpr double pace_corner_speed = 30;         // ft/s: a faster robot's pace 
 constexpr double lock_speed = 5;                 // ft/s: slower while touching another bike may be a lock-up
 constexpr int32_t lock_tics = 192;               // 1.5 s of it is one
 constexpr int32_t lock_grace = 32;               // tics without touching that end it
-constexpr int32_t yield_walk_tics = 128;         // the one behind walks back for 1 s
-constexpr int32_t yield_wait_tics = 128;         // ... then waits 1 s with the brakes on
+constexpr int32_t yield_tics = 256;              // the one behind waits 2 s with the brakes on
 constexpr int32_t pass_tics = 384;               // the other rides round for 3 s
+constexpr int32_t round_tics = 192;              // a fallen or standing bike ahead is ridden round for 1.5 s
 constexpr double pass_offset = 5;                // ft beside the line while riding round
 constexpr double pass_speed = 20;                // ft/s at most while riding round
 constexpr double pull_off = 14;                  // ft right of the line a finished robot rides
@@ -51,7 +63,7 @@ constexpr double pull_off_speed = 15;            // ft/s it slows to
 
 // Walks the bike by `part` at a walking pace along the ground's share of
 // `towards`, held up while it goes.
-void walk(bike& b, bike_part part, v3 towards)
+void walk(bike& b, bike_part part, v3 towards, double lift)
 {
     towards.y = 0;
     double n = length(towards);
@@ -61,7 +73,7 @@ void walk(bike& b, bike_part part, v3 towards)
         pace[2] = towards.z / n * walk_pace;
     }
     bike_velocity_damper(b, part, pace, walk_strength);
-    dBodyAddForce(b.body[int(bike_part::frame)], 0, walk_lift * b.total_mass, 0);
+    dBodyAddForce(b.body[int(bike_part::frame)], 0, lift * b.total_mass, 0);
 }
 
 struct travel_frame {
@@ -159,7 +171,7 @@ bool footprints_overlap(const footprint& a, const footprint& b)
 // Keeping room to the rider ahead: the target speed d may come down towards
 // the other's speed along this bike's path, which is returned (-1 when
 // nobody is ahead).
-double follow(const bike& b, robot_state& r, const travel_frame& t, double s, double m, double& d)
+double follow(const pilots& p, const bike& b, robot_state& r, const travel_frame& t, double s, double m, double& d)
 {
     physics_world& w = *b.world;
     footprint mine = footprint_of(b);
@@ -190,19 +202,40 @@ double follow(const bike& b, robot_state& r, const travel_frame& t, double s, do
     if (!ahead)
         return -1;
     v3 xo = part_at(*ahead, bike_part::frame), vo = part_velocity_of(*ahead, bike_part::frame);
+    // A fallen bike, or a robot standing while it backs off or finds its
+    // line again, is no rider to queue behind: it is ridden round, on the
+    // side away from it.
+    const robot_state* other = pilots_robot(p, ahead->slot);
+    bool standing = bike_speed(*ahead) < queue_moving;
+    bool down = bike_crashed(*ahead) ||
+                (other && (w.race_tic < other->yield_until || other->recovery > 0) && standing);
+    if (down && !passing && !p.race->riders[b.slot].finished) {
+        r.pass_slot = ahead->slot;
+        r.pass_until = w.race_tic + round_tics;
+        r.pass_side = float(dot(xo - t.x, t.side) >= 0 ? -pass_offset : pass_offset);
+        return -1;
+    }
     v3 u = xo - (t.x + t.side * m);
     double uu = dot(u, u);
     v3 along = uu > 0 ? vo - u * (dot(vo, u) / uu) : vo;
     double g = dot(along, t.back) < 0 ? length(along) : 0;
     double distance = length(xo - t.x);
-    double since = std::fmin((w.race_tic - w.drop_tic) / 128.0, 100);
-    double rt = clampd((since - 3) / 2, 0, 1) * clampd((120 - since) / 100, 0, 1);
-    double room = 12 + 8 * rt;
+    // The room kept grows with the speed: a gap in time, as riders keep it.
+    double room = follow_room + follow_headway * s;
     if (distance < room) {
-        // Dropping back to reopen the gap, but never below the other's own
-        // speed where that is a crawl: in a queue each rider would otherwise
-        // ask less of itself than the one ahead, and the queue would stop.
-        d = std::fmin(d, std::fmax(g * (1 - rt / 4), std::fmin(g, queue_crawl)));
+        // Dropping back to reopen the gap, by as much as it is short, but
+        // by no more than a few ft/s under the other's speed, and never
+        // below it where that is a crawl: a pack merging into a narrower
+        // track slots in at speed instead of braking to a stand, and in a
+        // queue each rider would otherwise ask less of itself than the one
+        // ahead, until the queue stopped. Beside the other, not yet behind
+        // it, a rider drops in behind: two bikes abreast into a corner at
+        // one crawl lock together.
+        bool beside = -t.longitudinal(xo) < alongside;
+        double floor = g < queue_crawl ? g : std::fmax(queue_crawl, g - follow_most_drop);
+        if (beside)
+            floor = std::fmax(g - follow_most_drop, alongside_share * std::fmin(g, queue_crawl));
+        d = std::fmin(d, std::fmax(g - follow_gain * (room - distance), floor));
     } else if (d > g) {
         double tau = (s - g) / 5;
         double z = s * tau - 2.5 * tau * tau - g * tau - distance;
@@ -258,6 +291,7 @@ bool rolled_out(const pilots& p, bike& b, robot_state& r, int32_t now)
 {
     if (!p.race->riders[b.slot].finished || now - r.last_advance_tic <= stuck_tics)
         return false;
+    r.doing = "stand";
     r.line.count = 0;
     r.target = 0;
     r.recovery = 0;
@@ -303,8 +337,11 @@ void robot_ride(pilots& p, bike& b, robot_state& r)
         if (rolled_out(p, b, r, now))
             return;
         r.recovery = 3;
+        r.doing = "recover";
         return;
     }
+    r.doing = now < r.pass_until ? "pass" : "ride";
+    r.still_since = -1;
     ride_view v = ride_view_of(b);
     robot_controls c = robot_controls_of(b);
     c.dab = 0;
@@ -330,7 +367,7 @@ void robot_ride(pilots& p, bike& b, robot_state& r)
     double g_factor = grip_factor(b);
     double m = turn_centre(s, lean, g_factor);
     double line_speed = d;
-    double ahead_speed = follow(b, r, t, s, m, d);
+    double ahead_speed = follow(p, b, r, t, s, m, d);
     // Waiting in a moving queue is not being stuck: the clock of the stuck
     // rule stands while a rider ahead who is getting somewhere holds this
     // one back. Behind a standing bike it runs, and recovery rides round.
@@ -353,9 +390,12 @@ void robot_ride(pilots& p, bike& b, robot_state& r)
     // line: from the gate four points on; later two or three, or along the
     // line beyond a take-off as one comes near.
     double radius;
+    double aim_side = 0, aim_on = 1;
     auto circle_to = [&](v3 aim) {
         aim = aim + shift;
-        return steering_circle(t.lateral(aim), t.longitudinal(aim), m);
+        aim_side = t.lateral(aim);
+        aim_on = -t.longitudinal(aim);
+        return steering_circle(aim_side, -aim_on, m);
     };
     if (p.race->riders[b.slot].position == 0) {
         radius = circle_to(line_point_at(r, progress + 4));
@@ -378,6 +418,13 @@ void robot_ride(pilots& p, bike& b, robot_state& r)
         double ahead = (k > 4 && std::fabs(lean) < pi / 8 ? 3 : 2) + aim_per_speed * s;
         radius = circle_to(line_point_at(r, progress + ahead));
     }
+    // Heading well away from the aim (after a stop, a crash or a lock-up,
+    // the bike facing somewhere else), the bike turns at the speed that its
+    // fullest lean holds on that circle, not in a wide loop at the line's
+    // speed across the track.
+    if (std::atan2(std::fabs(aim_side), aim_on) > sharp_turn)
+        d = std::fmin(d, std::fmax(std::sqrt(gravity_ft * g_factor * std::fabs(radius) * std::tan(arcade_full_lean)),
+                                   sharp_turn_crawl));
     double wanted = std::atan2(-s * s / radius, gravity_ft * g_factor);
 
     // What the ground ahead grips holds the lean back, and the speed with it.
@@ -447,20 +494,15 @@ bool robot_unlock(pilots& p, bike& b, robot_state& r)
     physics_world& w = *b.world;
     int32_t now = w.race_tic;
     if (now < r.yield_until) {
-        // Backing off: the bike walked away from the other one, then held
-        // with the brakes on while the other rides round.
+        // Backing off: held with the brakes on while the other rides on
+        // through it.
         robot_controls c;
-        bool walking = r.yield_until - now > yield_wait_tics;
         c.throttle = 0;
         c.clutch = 0;
-        c.front_brake = c.rear_brake = walking ? 0 : 1;
+        c.front_brake = c.rear_brake = 1;
         c.dab = 1;
         c.steer = 0;
         robot_controls_set(b, c);
-        const bike* other = world_bike(w, r.pass_slot);
-        if (walking && other && !bike_crashed(b)) {
-            walk(b, bike_part::frame, part_at(b, bike_part::frame) - part_at(*other, bike_part::frame));
-        }
         return true;
     }
     bool crashed = bike_crashed(b);
@@ -504,8 +546,12 @@ bool robot_unlock(pilots& p, bike& b, robot_state& r)
         yield = false; // a fallen bike backs off from nothing: ride round it
     r.pass_slot = other->slot;
     v3 side = {-mine.z, 0, mine.x};
+    // Bikes caught in each other do not come apart by riding: the two pass
+    // through each other until they have parted.
+    b.parted_slot = other->slot;
+    b.parted_until = now + pass_tics;
     if (yield) {
-        r.yield_until = now + yield_walk_tics + yield_wait_tics;
+        r.yield_until = now + yield_tics;
         return robot_unlock(p, b, r);
     }
     r.pass_until = now + pass_tics;
@@ -549,9 +595,31 @@ void robot_recover(pilots& p, bike& b, robot_state& r)
     bool crashed = bike_crashed(b);
     v3 target = point_of(line_at(r, r.target));
     robot_controls c = robot_controls_of(b);
-    if (now - r.last_advance_tic > walk_tics) {
+    r.doing = "recover";
+    // Walked once the line has not come nearer for a while, or at once
+    // when the bike has stood still for a few seconds however near its
+    // target is (high-centred on a bale, say).
+    if (bike_speed(b) >= walk_blocked_speed || crashed)
+        r.still_since = -1;
+    else if (r.still_since < 0)
+        r.still_since = now;
+    bool stood = r.still_since >= 0 && now - r.still_since > stood_tics;
+    if (now - r.last_advance_tic > walk_tics || stood) {
+        r.doing = "walk";
         // Walked: the front wheel led towards the target, the bike held up.
-        walk(b, bike_part::front_wheel, target - part_at(b, bike_part::front_wheel));
+        // Held up by something in the way (a row of bales), it is led
+        // along it, to one side for a few seconds and then to the other,
+        // until it is round.
+        // Held up, it is lifted nearly clear of the ground too, over what
+        // it is caught on.
+        v3 to = target - part_at(b, bike_part::front_wheel);
+        double lift = walk_lift;
+        if (bike_speed(b) < walk_blocked_speed) {
+            bool left = (now - r.last_advance_tic) / walk_side_tics % 2 != 0;
+            to = left ? v3{to.z, 0, -to.x} : v3{-to.z, 0, to.x};
+            lift = walk_blocked_lift;
+        }
+        walk(b, bike_part::front_wheel, to, lift);
         c.steer = 0; // the aid holds the walked bike upright
         c.dab = crashed ? 0 : 1;
         c.clutch = c.throttle = c.front_brake = c.rear_brake = 0;

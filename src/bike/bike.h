@@ -99,6 +99,8 @@ struct bike {
     float lean_indicator = 0;       // 0..1, how close the steering is to its lock
     float presence = 1;             // 0..1: above 0.25 the bodies are simulated
     bool ghost = false;             // online: passes through the local rider, unseen and unheard
+    int parted_slot = -1;           // offline: passes through the bike of this slot ...
+    int32_t parted_until = 0;       // ... until this tic (two robots caught in each other parting)
     uint8_t spoiled = 0;            // 0 clean; 1 the ground was touched by a part other than a tyre
     bool finished = false;          // completed the race
     bool ground_touched = false;    // a part shape touched the ground in the last contacts

@@ -186,6 +186,8 @@ void clear_state(bike& b)
     b.crash_count = 0;
     b.collision_timer = 0;
     b.bike_contact_tic = -1;
+    b.parted_slot = -1;
+    b.parted_until = 0;
     b.landing_damping = 1;
     b.lean_indicator = 0;
     b.spoiled = 0;

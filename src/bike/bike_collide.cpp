@@ -284,6 +284,12 @@ unsigned posed_pair_collide(bike& a, const bike_pose& pose_a, bike& b, const bik
     return ps.target_bits;
 }
 
+// A bike told to pass through another while the two part.
+bool parted(const physics_world& w, const bike& a, const bike& b)
+{
+    return a.parted_slot == b.slot && w.race_tic < a.parted_until;
+}
+
 } // namespace
 
 unsigned bike_collide(bike& a, bike& b, bool online)
@@ -352,7 +358,8 @@ void bike_pairs_collide(physics_world& w)
     };
     for (int i = 0; i < n; i++)
         for (int j = i + 1; j < n; j++)
-            if (length_squared(centre[j] - centre[i]) < (reach[i] + reach[j]) * (reach[i] + reach[j])) {
+            if (length_squared(centre[j] - centre[i]) < (reach[i] + reach[j]) * (reach[i] + reach[j]) &&
+                !parted(w, *order[i], *order[j]) && !parted(w, *order[j], *order[i])) {
                 const bike_pose& a = pose_of(i);
                 const bike_pose& b = pose_of(j);
                 (void)posed_pair_collide(*order[i], a, *order[j], b, false);

@@ -294,7 +294,8 @@ struct two_robots : lone_robot {
 
 // Two robots standing crossed and touching, neither getting anywhere: within
 // 3 s the lock-up is seen, exactly one of them (the one behind) backs off
-// and is walked away from the other, which rides round it.
+// and waits on its brakes, the other rides round it, and the two pass
+// through each other while they part.
 TEST_F(two_robots, a_lock_up_is_broken_by_one_backing_off)
 {
     while (w->race_tic < race->drop_tic + 8 * tic_rate)
@@ -332,10 +333,12 @@ TEST_F(two_robots, a_lock_up_is_broken_by_one_backing_off)
     EXPECT_TRUE(passing[1]) << "the one ahead rides round";
     EXPECT_FALSE(passing[0]);
     EXPECT_EQ(robot_controls_of(*a).throttle, 0);
+    EXPECT_EQ(robot_controls_of(*a).front_brake, 1);
+    EXPECT_TRUE(a->parted_slot == 1 || b->parted_slot == 0) << "the two pass through each other";
 
-    // Backing off, the first is walked away from the second.
+    // The second rides on, away from the first.
     double before = length(part_at(*a, bike_part::frame) - part_at(*b, bike_part::frame));
-    for (int k = 0; k < tic_rate; k++)
+    for (int k = 0; k < 3 * tic_rate; k++)
         tic();
     EXPECT_GT(length(part_at(*a, bike_part::frame) - part_at(*b, bike_part::frame)), before + 2) << "they came apart";
 }

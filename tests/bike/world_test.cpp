@@ -135,6 +135,29 @@ TEST_F(bike_world, two_bikes_dropped_onto_each_other_do_not_sink_into_each_other
     EXPECT_GT(bike_tyre_clearance(*high), -0.3);
 }
 
+// Two robots caught in each other part by passing through each other for a
+// while; after that they touch again like any two bikes.
+TEST_F(bike_world, bikes_told_to_part_pass_through_each_other_until_the_tic_given)
+{
+    bike* low = yz250f(0);
+    bike* high = yz250f(1);
+    ASSERT_TRUE(bike_place_at_gate(*low, 128, 128, 0, rider_role::local));
+    ASSERT_TRUE(bike_place_at_gate(*high, 128.5, 128, 0.3, rider_role::local));
+    bike_translate(*high, 0, 3, 0);
+    high->parted_slot = low->slot;
+    high->parted_until = w->race_tic + tic_rate;
+    for (int i = 0; i < tic_rate; i++)
+        bikes_tic(*w);
+    EXPECT_EQ(low->bike_contact_tic, -1);
+    EXPECT_EQ(high->bike_contact_tic, -1);
+    EXPECT_GT(frame_overlap(*high, *low), 0.15) << "fallen into the other";
+    for (int i = 0; i < tic_rate / 8; i++)
+        bikes_tic(*w);
+    EXPECT_GE(low->bike_contact_tic, 0);
+    EXPECT_EQ(high->bike_contact_tic, low->bike_contact_tic);
+    ASSERT_TRUE(bike_state_finite(*low) && bike_state_finite(*high));
+}
+
 TEST_F(bike_world, a_bike_rolling_into_a_statue_stops)
 {
     static shape post;

@@ -193,6 +193,42 @@ TEST_F(race_tool, stock_lines_have_lanes_everywhere_and_learning_credits_them)
     EXPECT_NE(bad.err.find("kstool race: "), std::string::npos) << bad.err;
 }
 
+// --episodes prints, after the results, every spell a rider was stuck or
+// rode the wrong way: when, where, and what the robot was doing.
+TEST_F(race_tool, episodes_tell_when_where_and_what_the_robot_did)
+{
+    // The start and the first corner are enough: the race stops 25 s after
+    // the drop, with the results as they stand.
+    process_result r =
+        kstool({"race", "tracks/practice", "--robots", "20", "--laps", "1", "--seconds", "40", "--episodes"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out.find("\nstats "), std::string::npos) << "no stats without --stats";
+    size_t at = r.out.find("\nepisode ");
+    ASSERT_NE(at, std::string::npos) << "twenty robots into the first corner queue\n" << r.out;
+    std::istringstream lines(r.out.substr(at + 1));
+    std::string line;
+    double last_start = 0;
+    while (std::getline(lines, line)) {
+        char number[8], kind[16], doing[64];
+        double seconds, from, to, x, z, off;
+        int position, target, count;
+        ASSERT_EQ(sscanf(line.c_str(),
+                         "episode %7s %15s %lf from %lf to %lf position %d at %lf %lf off %lf target %d of %d "
+                         "doing %63s",
+                         number, kind, &seconds, &from, &to, &position, &x, &z, &off, &target, &count, doing),
+                  12)
+            << line;
+        EXPECT_TRUE(std::string(kind) == "stuck" || std::string(kind) == "wrongway") << line;
+        EXPECT_GE(seconds, std::string(kind) == "stuck" ? 1 : 0.5) << line;
+        EXPECT_LE(seconds, to - from + 1.01) << line;
+        EXPECT_GE(from, last_start) << "in order of their start";
+        last_start = from;
+        EXPECT_GE(position, 0);
+        EXPECT_LT(target, count) << line;
+        EXPECT_NE(std::string(doing), "-") << "a robot says what it was doing: " << line;
+    }
+}
+
 // Harbor Arena jumps on every leg. A robot that lands a jump as the lane
 // means it to is credited with a run; only a fall, a part of the bike on
 // the ground or straying from the line counts as a failure.

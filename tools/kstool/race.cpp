@@ -37,6 +37,10 @@ int race_options(int argc, char** argv, int i, void* user)
         o.stats = true;
         return 1;
     }
+    if (strcmp(a, "--episodes") == 0) {
+        o.episodes = true;
+        return 1;
+    }
     int at = i, taken = ground_marks_option(o.ground, kstool_race, argc, argv, at);
     return taken <= 0 ? taken : at - i + 1;
 }
@@ -65,8 +69,10 @@ int run_race(int argc, char** argv)
         else
             status = kstool_fail(kstool_race, "out of memory");
         table_free(text);
-        if (status == 0 && run.stats)
+        if (status == 0 && run.stats && o.stats)
             race_stats_print(*run.stats, stdout);
+        if (status == 0 && run.stats && o.episodes)
+            race_stats_print_episodes(*run.stats, stdout);
     }
     if (status == 0)
         status = race_run_ground(kstool_race, run);
@@ -79,7 +85,7 @@ int run_race(int argc, char** argv)
 const kstool_command kstool_race = {
     "race",
     "kstool race TRACK [--robots N] [--laps L | --minutes M] [--skill novice|amateur|expert] [--player CONTROLS]"
-    " [--setup FILE] [--record DEMO] [--learn] [--stats] [--seconds LIMIT]\n"
+    " [--setup FILE] [--record DEMO] [--learn] [--stats] [--episodes] [--seconds LIMIT]\n"
     "                  [--erode K] [--profile X0,Z0,X1,Z1,N] [--marks] [--render FILE.png]",
     "Runs a whole race on TRACK (a track folder such as tracks/copper_ridge)\n"
     "headless: N robots (default 9) from the starting gate, in gates 1 to N, ride\n"
@@ -106,9 +112,17 @@ const kstool_command kstool_race = {
     "--stats prints after the results a line a rider, in gate order:\n"
     "\"stats NUMBER offtrack S stuck S contact S wrongway S crashes N\": the\n"
     "seconds from the drop to its finish it spent with the frame more than 8 ft\n"
-    "from every lane of its line position, moving slower than 5 ft/s while not\n"
-    "crashed, touching another bike, and moving against the lane's direction,\n"
-    "and the number of its crashes.\n"
+    "from every lane of its line position (or of the next one, for a rider who\n"
+    "went by a gate outside it), moving slower than 5 ft/s while not crashed,\n"
+    "touching another bike, and moving against the nearest such lane's direction,\n"
+    "and the number of its crashes. --episodes prints after them every spell of\n"
+    "a rider stuck for 1 s or more or riding the wrong way for 0.5 s or more\n"
+    "(gaps under 1 s joined): \"episode NUMBER stuck|wrongway S from T0 to T1\n"
+    "position P at X Z off D target K of N doing WORDS\", with the seconds in it,\n"
+    "its start and end after the drop, the timing position, place and distance\n"
+    "from the nearest lane where it began, a robot's line target and length\n"
+    "then, and what the robot was doing during it (ride, pass, recover, walk,\n"
+    "yield, start, stand, crashed).\n"
     "\n"
     "The tyres lay treadmarks and throw roost as in the game; --erode K lets them\n"
     "rut the ground with strength K (0 to 100, as kessrun --erode). After the\n"

@@ -195,8 +195,9 @@ int race_run_once(const kstool_command& c, const race_run_options& o, race_run& 
     }
 
     physics_world& w = *the_world;
+    the_stats.episodes = o.episodes;
     race_stats_begin(the_stats);
-    run.stats = o.stats ? &the_stats : nullptr;
+    run.stats = o.stats || o.episodes ? &the_stats : nullptr;
     int64_t limit = int64_t(std::llround(o.seconds * 128));
     size_t next = 0;
     float held[bike_input_count] = {};
@@ -218,8 +219,8 @@ int race_run_once(const kstool_command& c, const race_run_options& o, race_run& 
         bikes_update(w);
         w.race_tic++;
         pilots_after_bikes(p);
-        if (o.stats)
-            race_stats_tic(the_stats, the_track, the_race, w);
+        if (run.stats)
+            race_stats_tic(the_stats, the_track, the_race, w, &p);
         bikes_roost_fly(w);
         ground_marks_tic(the_marks, the_track, w, player);
         ride_record_tic(recording, w);
@@ -245,6 +246,7 @@ int race_run_ground(const kstool_command& c, race_run& run)
 void race_run_close(race_run& run)
 {
     pilots_free(the_robots);
+    race_stats_free(the_stats);
     if (the_world) {
         race_free_bikes(*the_world);
         race_release_world(*the_world);

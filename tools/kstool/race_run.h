@@ -23,6 +23,7 @@ struct race_run_options {
     const char* record = nullptr; // demo to write
     bool learn = false;
     bool stats = false;      // race: --stats, every rider's stats kept
+    bool episodes = false;   // race: --episodes, the spells stuck or the wrong way kept too
     double seconds = 1200;   // race time after which the run stops
     ground_marks_options ground; // race: --erode, --profile, --marks, --render
     // A race set-up of 160 gates (0 empty, 1 the player, 2 ... 4 a robot,
@@ -42,7 +43,7 @@ struct race_run {
     double race_seconds = 0; // race time run
     bool any_nan = false;    // a bike left the finite numbers
     ground_marks_run* marks = nullptr; // roost, treadmarks and erosion of the run
-    const race_stats* stats = nullptr; // the riders' stats, with the option
+    race_stats* stats = nullptr; // the riders' stats, with the option
 };
 
 // Parses the options the two commands share (track, --robots, --laps,
