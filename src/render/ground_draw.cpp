@@ -128,14 +128,42 @@ bool culled(const walk& w, int depth, int col, int row)
     return false;
 }
 
+// A patch whose node a finer level holds only in part (a level moves by a
+// quarter of its side, and the deepest patches may be half of it) is drawn
+// a quarter at a time where the quarters differ, each from the finest level
+// that holds it: the ground near the camera then takes the finest level
+// wherever it stands, with the same triangles.
 void add_patch(walk& w, int depth, int col, int row)
 {
     const terrain& t = w.t;
+    const ground_gpu& g = w.g;
     float feet = float((t.samples_per_side - 1) >> depth) * t.spacing;
     int flags = ground_stitch_flags(t, depth, col, row);
-    ground_patch p = {{float(col) * feet, float(row) * feet}, feet, level_of(t, depth, col, row), flags,
-                      w.g.mesh_first[flags], w.g.mesh_count[flags]};
-    (void)table_push(w.g.patches, p); // out of memory: the patch is missing from this frame
+    int whole = level_of(t, depth, col, row);
+    int levels[patch_quarters];
+    bool split = false;
+    for (int q = 0; q < patch_quarters; q++) {
+        levels[q] = depth < t.size_shift && g.quarter_count[flags][q] > 0
+                        ? level_of(t, depth + 1, 2 * col + (q & 1), 2 * row + (q >> 1))
+                        : whole;
+        split = split || levels[q] != whole;
+    }
+    if (!split) {
+        ground_patch p = {{float(col) * feet, float(row) * feet}, feet, whole, flags, g.mesh_first[flags],
+                          g.mesh_count[flags]};
+        (void)table_push(w.g.patches, p); // out of memory: the patch is missing from this frame
+        return;
+    }
+    // Consecutive quarters of one level are one range of the index list.
+    for (int q = 0; q < patch_quarters;) {
+        int end = q + 1, count = g.quarter_count[flags][q];
+        while (end < patch_quarters && levels[end] == levels[q])
+            count += g.quarter_count[flags][end++];
+        ground_patch p = {{float(col) * feet, float(row) * feet}, feet, levels[q], flags, g.quarter_first[flags][q],
+                          count};
+        (void)table_push(w.g.patches, p);
+        q = end;
+    }
 }
 
 void draw_patches(walk& w)
@@ -145,8 +173,10 @@ void draw_patches(walk& w)
         bind_level(w, p.level);
         ksglSetMeshOffsetScale(p.offset[0], p.offset[1], p.scale);
         if (w.lines) {
-            ksglDrawElements(gl_lines, g.line_count[p.flags], gl_unsigned_short,
-                             reinterpret_cast<const void*>(size_t(g.line_first[p.flags]) * sizeof(uint16_t)));
+            // Two line indices for each triangle index, in the same order.
+            int first = g.line_first[p.flags] + 2 * (p.first_index - g.mesh_first[p.flags]);
+            ksglDrawElements(gl_lines, 2 * p.index_count, gl_unsigned_short,
+                             reinterpret_cast<const void*>(size_t(first) * sizeof(uint16_t)));
         } else {
             ksglDrawElements(gl_triangles, p.index_count, gl_unsigned_short,
                              reinterpret_cast<const void*>(size_t(p.first_index) * sizeof(uint16_t)));

@@ -14,6 +14,7 @@ constexpr int decal_vertex_floats = 5;  // x, y, z, u, v
 constexpr int decal_chunk = 1024;       // decals written to a buffer at a time
 constexpr int fan_flush_vertices = 16380;
 constexpr int ground_steps_per_map = 4;  // base, copy, decal blocks, mipmaps
+constexpr int patch_quarters = 4;        // 0 low x and z, 1 high x, 2 high z, 3 high x and z
 
 // Consecutive listed decals with the same colour texture: one texture bind each pass.
 struct decal_run {
@@ -41,7 +42,8 @@ struct ground_gpu {
     // its triangles and its lines, all in one index buffer.
     gl_uint mesh_vao = 0, mesh_vbo = 0, mesh_ibo = 0;
     int mesh_first[stitch_combinations], mesh_count[stitch_combinations];
-    int line_first[stitch_combinations], line_count[stitch_combinations];
+    int quarter_first[stitch_combinations][patch_quarters], quarter_count[stitch_combinations][patch_quarters];
+    int line_first[stitch_combinations]; // two line indices follow for each triangle index
     int mesh_vertices = 0;
     table<ground_patch> patches; // the sub-mesh patches of the frame, in drawing order
     // Fan patches: a streaming buffer of (x, z) positions, filled from a
@@ -111,6 +113,9 @@ void ground_mesh_free(ground_gpu& g);
 // Triangle indices of a patch grid 2^(mesh_shift+1) steps a side for the
 // stitch flags, as the buffer holds them (for tests).
 [[nodiscard]] bool ground_mesh_triangles(int mesh_shift, int flags, table<uint16_t>& out);
+// The same for one quarter of the grid (patch_quarters order); the four in
+// turn make the whole list.
+[[nodiscard]] bool ground_mesh_quarter(int mesh_shift, int flags, int quarter, table<uint16_t>& out);
 
 // --- ground_lod.cpp ---
 // Refined bits for the camera and the placed levels.

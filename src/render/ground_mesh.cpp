@@ -3,7 +3,9 @@
 // corners and edge midpoints. Where an outer edge joins a patch twice as
 // large (a stitch flag), the midpoints on that edge are left out and the two
 // triangles beside each become one, so that the edges meet without cracks.
-// Sixteen index lists, one per combination of flags, and their lines.
+// Sixteen index lists, one per combination of flags, and their lines. Each
+// list holds its cells a quarter of the patch at a time, so that a quarter
+// can be drawn alone (with another texture level than the rest).
 #include <initializer_list>
 
 #include "platform/alloc.h"
@@ -16,13 +18,18 @@ constexpr int flag_low_z = 1, flag_low_x = 2, flag_high_z = 4, flag_high_x = 8;
 
 } // namespace
 
-bool ground_mesh_triangles(int mesh_shift, int flags, table<uint16_t>& out)
+bool ground_mesh_quarter(int mesh_shift, int flags, int quarter, table<uint16_t>& out)
 {
     bool ok = true;
     int steps = 1 << (mesh_shift + 1), cells = steps / 2, row = steps + 1;
+    // A grid of one cell is all in the first quarter.
+    int half = cells > 1 ? cells / 2 : cells;
+    int ci0 = (quarter & 1) * half, cj0 = (quarter >> 1) * half;
+    if (ci0 >= cells || cj0 >= cells)
+        return true;
     auto vertex = [row](int i, int j) { return uint16_t(j * row + i); };
-    for (int cj = 0; cj < cells; cj++)
-        for (int ci = 0; ci < cells; ci++) {
+    for (int cj = cj0; cj < cj0 + half; cj++)
+        for (int ci = ci0; ci < ci0 + half; ci++) {
             int i = 2 * ci, j = 2 * cj;
             // The ring around the centre, corners and midpoints in turn.
             const int ring[8][2] = {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 2}, {0, 2}, {0, 1}};
@@ -52,6 +59,14 @@ bool ground_mesh_triangles(int mesh_shift, int flags, table<uint16_t>& out)
     return ok;
 }
 
+bool ground_mesh_triangles(int mesh_shift, int flags, table<uint16_t>& out)
+{
+    bool ok = true;
+    for (int quarter = 0; ok && quarter < patch_quarters; quarter++)
+        ok = ground_mesh_quarter(mesh_shift, flags, quarter, out);
+    return ok;
+}
+
 bool ground_mesh_build(ground_gpu& g, int mesh_shift)
 {
     int steps = 1 << (mesh_shift + 1), row = steps + 1;
@@ -64,9 +79,12 @@ bool ground_mesh_build(ground_gpu& g, int mesh_shift)
             ok = table_push(positions, float(i) / float(steps)) && table_push(positions, float(j) / float(steps));
     for (int flags = 0; ok && flags < stitch_combinations; flags++) {
         g.mesh_first[flags] = int(indices.count);
-        size_t before = indices.count;
-        ok = ground_mesh_triangles(mesh_shift, flags, indices);
-        g.mesh_count[flags] = int(indices.count - before);
+        for (int quarter = 0; ok && quarter < patch_quarters; quarter++) {
+            g.quarter_first[flags][quarter] = int(indices.count);
+            ok = ground_mesh_quarter(mesh_shift, flags, quarter, indices);
+            g.quarter_count[flags][quarter] = int(indices.count) - g.quarter_first[flags][quarter];
+        }
+        g.mesh_count[flags] = int(indices.count) - g.mesh_first[flags];
     }
     // Lines: every triangle's three edges.
     for (int flags = 0; ok && flags < stitch_combinations; flags++) {
@@ -78,7 +96,6 @@ bool ground_mesh_build(ground_gpu& g, int mesh_shift)
             for (uint16_t v : {a, b, b, c, c, a})
                 ok = ok && table_push(indices, v);
         }
-        g.line_count[flags] = int(indices.count) - g.line_first[flags];
     }
     if (ok) {
         ksglGenVertexArrays(1, &g.mesh_vao);

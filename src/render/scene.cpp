@@ -187,6 +187,35 @@ void gather_billboards(track& t, int32_t race_tic)
     }
 }
 
+// The sky after the opaque bikes and ground, before anything blended over
+// it: drawn at the far plane and depth-tested, it shades only the pixels
+// they left, and the picture is the one it would make drawn first. A
+// projection whose depth row is its w row puts every point at the far plane.
+void sky_behind(const scene_camera& c, const lighting& light)
+{
+    float p[16];
+    ksglGetMatrix(gl_projection, p);
+    for (int col = 0; col < 4; col++)
+        p[col * 4 + 2] = p[col * 4 + 3];
+    ksglMatrixMode(gl_projection);
+    ksglPushMatrix();
+    ksglLoadMatrix(p);
+    ksglMatrixMode(gl_modelview);
+    ksglPushMatrix();
+    scene_view_rotation(c);
+    ksglDepthFunc(gl_lequal);
+    ksglDepthMask(false);
+    ksglDisable(gl_blend);
+    set_unlit_fog(light, false);
+    sky_draw(art.sky);
+    set_unlit_fog(light, true);
+    ksglDepthMask(true);
+    ksglMatrixMode(gl_projection);
+    ksglPopMatrix();
+    ksglMatrixMode(gl_modelview);
+    ksglPopMatrix();
+}
+
 } // namespace
 
 void scene_track_art_load(const track& t)
@@ -291,19 +320,12 @@ void scene_draw(track& t, const scene_camera& c, int width, int height, const sc
     scene_view_rotation(c);
     ksglSetEnvMatrix(c.rotation);
     ksglEnable(gl_depth_test);
-    ksglDepthFunc(gl_always);
     ksglDepthMask(true);
     if (w.options.fugly) {
         ksglClearColor(fugly_colour[0], fugly_colour[1], fugly_colour[2], 0);
         ksglClear(gl_color_buffer_bit | gl_depth_buffer_bit);
     } else {
         ksglClear(gl_depth_buffer_bit);
-        ksglDepthMask(false);
-        ksglDisable(gl_blend);
-        ksglPushMatrix();
-        sky_draw(art.sky);
-        ksglPopMatrix();
-        ksglDepthMask(true);
     }
     set_unlit_fog(t.light, true);
 
@@ -320,6 +342,8 @@ void scene_draw(track& t, const scene_camera& c, int width, int height, const sc
         draw_bikes(w, c, light, fades, false);
     ground_draw(ground);
     checkpoint(w, "drawterrain");
+    if (!w.options.fugly)
+        sky_behind(c, t.light);
     ksglEnable(gl_cull_face);
     checkpoint(w, "drawbikes");
     if (!art.statues.empty())

@@ -247,6 +247,40 @@ TEST_P(ground_gl, patches_outside_the_view_are_not_drawn)
     }
 }
 
+// The finest level stands a quarter off the patches' grid (its 64 elements
+// from 16, the patches 32 wide): the ground it holds is still drawn from it,
+// a quarter of a patch at a time, and the coarser level only outside it.
+TEST_P(ground_gl, the_finest_level_colours_all_it_holds_off_the_patch_grid)
+{
+    look_from(40, 64);
+    settle();
+    ASSERT_EQ(t.pyramid.levels[0].origin[0], 16);
+    const float from[3] = {40, 30, 64}, to[3] = {40, 0, 64.5f};
+    (void)draw_from(from, to);
+    int count = 0;
+    uint32_t vao = 0;
+    const ground_patch* drawn = ground_drawn_patches(t, count, vao);
+    const ground_gpu& g = *t.gpu;
+    const ground_level& fine = t.pyramid.levels[0];
+    int quarters_of_fine = 0;
+    for (int i = 0; i < count; i++) {
+        const ground_patch& p = drawn[i];
+        for (int q = 0; q < patch_quarters; q++) {
+            int first = g.quarter_first[p.flags][q];
+            if (first < p.first_index || first >= p.first_index + p.index_count)
+                continue;
+            float x0 = p.offset[0] + float(q & 1) * p.scale / 2, z0 = p.offset[1] + float(q >> 1) * p.scale / 2;
+            float x1 = x0 + p.scale / 2, z1 = z0 + p.scale / 2;
+            bool held = x0 >= float(fine.origin[0]) && z0 >= float(fine.origin[1]) &&
+                        x1 <= float(fine.origin[0] + fine.size) && z1 <= float(fine.origin[1] + fine.size);
+            EXPECT_EQ(p.level == 0, held) << i << " quarter " << q;
+            quarters_of_fine += held;
+        }
+    }
+    // The view (less than 18 ft either side of the camera) lies inside the level.
+    EXPECT_GE(quarters_of_fine, 9);
+}
+
 // Fans and pre-built patches cover the same ground from the same camera,
 // and the wireframe pass darkens it.
 TEST_P(ground_gl, fans_and_patches_draw_the_same_ground)

@@ -323,6 +323,18 @@ TEST_F(ground, patches_drop_the_midpoints_of_stitched_edges)
         }
         EXPECT_DOUBLE_EQ(area, 16) << flags;
         table_free(tris);
+        // Each quarter's triangles lie in their own quarter of the patch.
+        for (int q = 0; q < patch_quarters; q++) {
+            table<uint16_t> part;
+            ASSERT_TRUE(ground_mesh_quarter(m, flags, q, part));
+            EXPECT_GT(part.count, 0u);
+            for (size_t k = 0; k < part.count; k++) {
+                int x = part.items[k] % 5, z = part.items[k] / 5;
+                EXPECT_TRUE(x >= 2 * (q & 1) && x <= 2 + 2 * (q & 1) && z >= 2 * (q >> 1) && z <= 2 + 2 * (q >> 1))
+                    << flags << " quarter " << q;
+            }
+            table_free(part);
+        }
     }
 }
 
