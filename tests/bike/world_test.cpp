@@ -112,13 +112,20 @@ TEST_F(bike_world, a_bike_on_a_twenty_degree_slope_goes_downhill_not_through)
     EXPECT_GT(worst, -0.3);
 }
 
-TEST_F(bike_world, two_bikes_dropped_onto_each_other_do_not_sink_into_each_other)
+// Two bikes side by side on the flat, the second half a foot over and LIFT ft up.
+void stack_two(bike_world& f, double lift, bike*& low, bike*& high)
 {
-    bike* low = yz250f(0);
-    bike* high = yz250f(1);
+    low = f.yz250f(0);
+    high = f.yz250f(1);
     ASSERT_TRUE(bike_place_at_gate(*low, 128, 128, 0, rider_role::local));
     ASSERT_TRUE(bike_place_at_gate(*high, 128.5, 128, 0.3, rider_role::local));
-    bike_translate(*high, 0, 4, 0);
+    bike_translate(*high, 0, lift, 0);
+}
+
+TEST_F(bike_world, two_bikes_dropped_onto_each_other_do_not_sink_into_each_other)
+{
+    bike *low, *high;
+    ASSERT_NO_FATAL_FAILURE(stack_two(*this, 4, low, high));
     bool touched = false;
     for (int i = 0; i < 4 * tic_rate; i++) {
         bikes_tic(*w);
@@ -139,11 +146,8 @@ TEST_F(bike_world, two_bikes_dropped_onto_each_other_do_not_sink_into_each_other
 // while; after that they touch again like any two bikes.
 TEST_F(bike_world, bikes_told_to_part_pass_through_each_other_until_the_tic_given)
 {
-    bike* low = yz250f(0);
-    bike* high = yz250f(1);
-    ASSERT_TRUE(bike_place_at_gate(*low, 128, 128, 0, rider_role::local));
-    ASSERT_TRUE(bike_place_at_gate(*high, 128.5, 128, 0.3, rider_role::local));
-    bike_translate(*high, 0, 3, 0);
+    bike *low, *high;
+    ASSERT_NO_FATAL_FAILURE(stack_two(*this, 3, low, high));
     high->parted_slot = low->slot;
     high->parted_until = w->race_tic + tic_rate;
     for (int i = 0; i < tic_rate; i++)
