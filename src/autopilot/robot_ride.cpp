@@ -607,11 +607,9 @@ void robot_recover(pilots& p, bike& b, robot_state& r)
     if (now - r.last_advance_tic > walk_tics || stood) {
         r.doing = "walk";
         // Walked: the front wheel led towards the target, the bike held up.
-        // Held up by something in the way (a row of bales), it is led
-        // along it, to one side for a few seconds and then to the other,
-        // until it is round.
-        // Held up, it is lifted nearly clear of the ground too, over what
-        // it is caught on.
+        // Held up by something in the way (a row of bales), it is led along
+        // it, to one side for a few seconds and then to the other, until it
+        // is round, and lifted nearly clear of what it is caught on.
         v3 to = target - part_at(b, bike_part::front_wheel);
         double lift = walk_lift;
         if (bike_speed(b) < walk_blocked_speed) {

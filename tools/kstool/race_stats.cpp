@@ -29,6 +29,7 @@ void episode_tic(race_stats& s, int slot, int k, int32_t since_drop, double span
 {
     rider_stats& r = s.riders[slot];
     race_episode& e = r.open[k];
+    const robot_state* rs = robots ? pilots_robot(*robots, slot) : nullptr;
     if (!r.is_open[k]) {
         r.is_open[k] = true;
         e = race_episode{};
@@ -43,14 +44,13 @@ void episode_tic(race_stats& s, int slot, int k, int32_t since_drop, double span
         double dx, dz;
         if (!nearest_lane(t.lines, line_position_at(t.timing, e.position), x[0], x[2], e.distance, dx, dz))
             e.distance = -1;
-        if (const robot_state* rs = robots ? pilots_robot(*robots, slot) : nullptr) {
+        if (rs) {
             e.target = rs->target;
             e.line_count = int(rs->line.count);
         }
     }
     e.last = since_drop;
     e.seconds += span;
-    const robot_state* rs = robots ? pilots_robot(*robots, slot) : nullptr;
     const char* word = !rs ? "" : bike_crashed(w.bikes[slot]) ? "crashed" : rs->doing;
     if (word[0]) {
         // The words seen, each once.
