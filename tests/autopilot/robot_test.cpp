@@ -23,6 +23,7 @@
 #include "race/track.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
+#include "robot_fixture.h"
 
 namespace {
 
@@ -166,56 +167,6 @@ TEST(robot_catalogue, each_robot_has_its_own_pace)
     EXPECT_EQ(robot_pace(-1, "450f"), 1.0f) << "no robot, no pace of its own";
 }
 
-// Robots on the stock practice ground, in the game's tic order: one, or as
-// many as a fixture derived from it asks for.
-struct lone_robot : ::testing::Test {
-    int count = 1;
-    std::unique_ptr<physics_world> w = std::make_unique<physics_world>();
-    std::unique_ptr<track> t = std::make_unique<track>();
-    std::unique_ptr<race_state> race = std::make_unique<race_state>();
-    std::unique_ptr<pilots> p = std::make_unique<pilots>();
-
-    void SetUp() override
-    {
-        setenv("KS_HOME", KS_GAME_DIR, 1);
-        setenv("XDG_DATA_HOME", "/nonexistent", 1);
-        data_roots_free();
-        ASSERT_TRUE(physics_world_create(*w));
-        pilots_begin_load(*p, 1, false, 0);
-        static rider_plan plans[8];
-        for (int k = 0; k < count; k++)
-            plans[k] = pilots_plan_robot(*p, k, 2);
-        track_load_request request;
-        request.practice = false;
-        request.skill = robot_skill::expert;
-        request.world = w.get();
-        request.riders = plans;
-        request.rider_count = count;
-        ASSERT_TRUE(track_load(*t, *race, "tracks/practice", request, p->random));
-        pilots_start(*p, *t, *race, *w);
-    }
-    void TearDown() override
-    {
-        pilots_free(*p);
-        race_free_bikes(*w);
-        race_release_world(*w);
-        track_unload(*t);
-        race_free(*race);
-        physics_world_destroy(*w);
-        data_roots_free();
-    }
-    void tic()
-    {
-        bikes_world_contacts(*w);
-        physics_world_step(*w);
-        bikes_after_step(*w);
-        pilots_drive(*p);
-        bikes_update(*w);
-        w->race_tic++;
-        pilots_after_bikes(*p);
-    }
-};
-
 // Recovering, a robot stopped beside its line with the line's next point off
 // to its side turns the bars towards it: leaning alone at a crawl, it would
 // ride straight on, away across the infield.
@@ -288,9 +239,6 @@ TEST_F(lone_robot, a_finished_robot_that_gets_stuck_stands)
     EXPECT_EQ(c.front_brake, 1);
 }
 
-struct two_robots : lone_robot {
-    two_robots() { count = 2; }
-};
 
 // Two robots standing crossed and touching, neither getting anywhere: within
 // 3 s the lock-up is seen, exactly one of them (the one behind) backs off
