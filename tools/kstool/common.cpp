@@ -10,6 +10,7 @@
 namespace {
 
 bool progress_shown = false;
+bool progress_muted = false;
 
 void index_progress(const file_index_progress& p, void*)
 {
@@ -33,7 +34,7 @@ int kstool_fail(const kstool_command& c, const char* format, ...)
 
 void kstool_progress(const char* format, ...)
 {
-    if (!isatty(STDERR_FILENO))
+    if (progress_muted || !isatty(STDERR_FILENO))
         return;
     fputs("\r\033[K", stderr);
     va_list args;
@@ -42,6 +43,12 @@ void kstool_progress(const char* format, ...)
     va_end(args);
     fflush(stderr);
     progress_shown = true;
+}
+
+void kstool_progress_mute()
+{
+    kstool_progress_end();
+    progress_muted = true;
 }
 
 void kstool_progress_end()

@@ -25,6 +25,8 @@ extern const kstool_command kstool_ls, kstool_cat, kstool_pack, kstool_unpack, k
 // error is a terminal, so that scripts see clean output.
 [[gnu::format(printf, 1, 2)]] void kstool_progress(const char* format, ...);
 void kstool_progress_end();
+// No more progress lines from this process (a child working beside others).
+void kstool_progress_mute();
 
 // A content name as the game takes it: "@" optional. Paths that begin with
 // '/' or '.' are files of the host, taken as they are.
