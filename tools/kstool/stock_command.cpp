@@ -119,7 +119,7 @@ int run(int argc, char** argv)
         return kstool_fail(kstool_stock, "can't make a folder for the robots' races");
     snprintf(learnt, sizeof learnt, "%s/Kessrun", home);
     int status = learn_lines(folder, home);
-    if (status == 0 && !stock_write(folder, show, learnt))
+    if (status == 0 && !stock_write_replaced(folder, show, learnt))
         status = kstool_fail(kstool_stock, "can't write the stock content into '%s'", folder);
     stock_scratch_remove(home);
     kstool_progress_end();

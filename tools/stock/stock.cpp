@@ -161,6 +161,13 @@ bool write_whole(const char* path, std::span<const uint8_t> bytes)
     return ok;
 }
 
+bool has_replacement(const stock_item& item, const char* replaced)
+{
+    char path[path_size];
+    return replaced && size_t(snprintf(path, sizeof path, "%s/%s", replaced, item.name.c_str())) < sizeof path &&
+           access(path, F_OK) == 0;
+}
+
 // Draws the item in the staging folder, or takes it from the replaced
 // folder, and turns it into its stored form.
 bool make_item(const stock_item& item, const char* staging, const char* replaced, stored_file& out)
@@ -171,11 +178,12 @@ bool make_item(const stock_item& item, const char* staging, const char* replaced
     (void)make_folders(staged);
     table<uint8_t> plain;
     bool ok;
-    if (replaced && size_t(snprintf(replacement, sizeof replacement, "%s/%s", replaced, item.name.c_str())) <
-                        sizeof replacement && access(replacement, F_OK) == 0)
+    if (has_replacement(item, replaced)) {
+        snprintf(replacement, sizeof replacement, "%s/%s", replaced, item.name.c_str());
         ok = read_whole(replacement, plain);
-    else
+    } else {
         ok = item.make(staged) && read_whole(staged, plain);
+    }
     if (ok && item.gz) {
         ok = gzip_compress({plain.items, plain.count}, out.bytes);
         table_free(plain);
@@ -221,7 +229,13 @@ bool stock_scratch_folder(const char* prefix, char* out, size_t size)
 
 void stock_scratch_remove(const char* folder) { nftw(folder, remove_entry, 16, FTW_DEPTH | FTW_PHYS); }
 
-bool stock_write(const char* folder, void (*progress)(const char* name), const char* replaced)
+namespace {
+
+// The items written (all of them, or those `wanted` marks), the archives
+// among them, the sounds when asked for, and the marker last: its presence
+// says the rest was written.
+bool write_items(const char* folder, void (*progress)(const char* name), const char* replaced,
+                 const std::vector<bool>& wanted, bool sounds)
 {
     char staging[path_size];
     if (!stock_scratch_folder("ksstock", staging, sizeof staging))
@@ -230,6 +244,8 @@ bool stock_write(const char* folder, void (*progress)(const char* name), const c
     std::vector<stored_file> stored(items.size());
     bool ok = true;
     for (size_t i = 0; ok && i < items.size(); i++) {
+        if (!wanted[i])
+            continue;
         if (progress)
             progress(items[i].name.c_str());
         ok = make_item(items[i], staging, replaced, stored[i]);
@@ -240,17 +256,46 @@ bool stock_write(const char* folder, void (*progress)(const char* name), const c
         }
     }
     for (const char* archive : archives) {
+        bool any = false;
+        for (size_t i = 0; i < items.size() && !any; i++)
+            any = wanted[i] && items[i].archive && strcmp(items[i].archive, archive) == 0;
+        if (!any)
+            continue;
         if (ok && progress)
             progress(archive);
         ok = ok && write_archive(folder, archive, stored);
     }
-    ok = ok && stock_sounds_write(folder, progress);
-    // The marker last: its presence says the rest was written.
+    ok = ok && (!sounds || stock_sounds_write(folder, progress));
     char marker[path_size];
     snprintf(marker, sizeof marker, "%s/%s", folder, game_data_marker_name);
     ok = ok && write_whole(marker, stock_marker_archive());
-    for (stored_file& s : stored)
-        table_free(s.bytes);
+    for (stored_file& f : stored)
+        table_free(f.bytes);
     stock_scratch_remove(staging);
     return ok;
+}
+
+} // namespace
+
+bool stock_write(const char* folder, void (*progress)(const char* name), const char* replaced)
+{
+    return write_items(folder, progress, replaced, std::vector<bool>(stock_items().size(), true), true);
+}
+
+bool stock_write_replaced(const char* folder, void (*progress)(const char* name), const char* replaced)
+{
+    // An archive is written whole: every item of an archive that holds a
+    // replaced one is made again.
+    const std::vector<stock_item>& items = stock_items();
+    std::vector<bool> wanted(items.size());
+    std::vector<const char*> touched;
+    for (size_t i = 0; i < items.size(); i++) {
+        wanted[i] = has_replacement(items[i], replaced);
+        if (wanted[i] && items[i].archive)
+            touched.push_back(items[i].archive);
+    }
+    for (size_t i = 0; i < items.size(); i++)
+        for (const char* archive : touched)
+            wanted[i] = wanted[i] || (items[i].archive && strcmp(items[i].archive, archive) == 0);
+    return write_items(folder, progress, replaced, wanted, false);
 }

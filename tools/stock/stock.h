@@ -21,6 +21,10 @@ std::span<const uint8_t> stock_marker_archive();
 // stock content come back this way.
 [[nodiscard]] bool stock_write(const char* folder, void (*progress)(const char* name) = nullptr,
                                const char* replaced = nullptr);
+// After a stock_write into folder: only the items that replaced holds are
+// written again, with the archives that hold them (made whole again), and
+// the marker; the rest of folder stays as it was written.
+[[nodiscard]] bool stock_write_replaced(const char* folder, void (*progress)(const char* name), const char* replaced);
 
 // A new empty folder under TMPDIR (or /tmp), its name from prefix, written
 // into out; false when none could be made. stock_scratch_remove deletes it
