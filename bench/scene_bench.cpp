@@ -4,9 +4,11 @@
 // coarser detail levels keep 40 of them far from 40 times the cost of one.
 //
 // The chase view behind the gate with 10 bikes is drawn both ways: as the
-// ground is drawn now and as it was before the view bounded its triangles
-// (only the ground behind the camera culled, the detail in feet per foot),
-// with the share of pixels within 8 levels of the old picture. Then the
+// frame is drawn now and the plain way, with none of what bounds its
+// triangles and hidden pixels (only the ground behind the camera culled, the
+// detail in feet per foot, patches in the quadtree's order and whole, the sky
+// first and the bikes last, their detail by distance alone), with the share
+// of pixels within 8 levels of the plain picture. Then the
 // ground's texture levels: frames until the finest is fresh after a 30-ft
 // move, and the first frame after a load against the tenth.
 #include <benchmark/benchmark.h>
@@ -145,10 +147,15 @@ BENCHMARK(frame)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-void draw_way(bool old_way)
+// The plain way turns off everything the frame does to draw fewer
+// triangles and shade fewer pixels: the view's culling and detail, the
+// drawing order, the quarters of the finest level, the models' detail by
+// their size on screen.
+void draw_way(bool old_way, scene_world& w)
 {
-    ground_config().screen_detail = !old_way;
-    ground_config().view_culling = !old_way;
+    ground_settings& g = ground_config();
+    g.screen_detail = g.view_culling = g.nearest_first = g.quarters = !old_way;
+    w.options.opaque_first = w.options.detail_by_pixels = !old_way;
 }
 
 double process_cpu_ms()
@@ -179,12 +186,12 @@ void chase(benchmark::State& state)
     scene_world w = gate_riders(g, 10);
     std::vector<uint8_t> before;
     if (!old_way) {
-        draw_way(true);
+        draw_way(true, w);
         for (int k = 0; k < 40; k++)
             scene_draw(*g.t, g.chase, width, height, w);
         before = picture(width, height);
     }
-    draw_way(old_way);
+    draw_way(old_way, w);
     for (int k = 0; k < 40; k++)
         scene_draw(*g.t, g.chase, width, height, w);
     ksglFinish();
@@ -211,7 +218,7 @@ void chase(benchmark::State& state)
         }
         state.counters["within_8_of_old"] = double(near) / double(after.size() / 4);
     }
-    draw_way(false);
+    draw_way(false, w);
 }
 BENCHMARK(chase)
     ->ArgNames({"w", "h", "old"})

@@ -25,14 +25,22 @@ struct ground_settings {
     bool mipmaps = true;         // of the level textures
     bool submesh = true;         // patches as pre-built grids, else as fans
     bool wireframe = false;      // a second pass draws the mesh as lines
-    // How the view bounds the ground's triangles. screen_detail: a height
-    // error counts by the pixels it makes, so that the default detail is the
-    // same few pixels' error at any window and field of view; off, by its feet per
-    // foot of distance alone. view_culling: patches outside the view volume
-    // are skipped; off, only those behind the camera. The benchmark draws the
-    // old way too.
+    // How the view bounds the ground's triangles and its shading; the scene
+    // benchmark turns them all off to measure the frame against the plain
+    // way. screen_detail: a height error counts by the pixels it makes, so
+    // that the default detail is the same few pixels' error at any window and
+    // field of view, and a level splits only the nodes over it; off, by its
+    // feet per foot of distance alone, and a level splits a ring round it
+    // too. view_culling: patches outside the view volume are skipped; off,
+    // only those behind the camera. nearest_first: patches are drawn nearest
+    // the camera first, so that hidden ground fails the depth test before it
+    // is shaded; off, in the order the quadtree walk finds them. quarters: a
+    // patch that the finest level holds in part takes it where it holds it;
+    // off, the whole patch the coarser level.
     bool screen_detail = true;
     bool view_culling = true;
+    bool nearest_first = true;
+    bool quarters = true;
 };
 ground_settings& ground_config();
 

@@ -143,7 +143,7 @@ void add_patch(walk& w, int depth, int col, int row)
     int levels[patch_quarters];
     bool split = false;
     for (int q = 0; q < patch_quarters; q++) {
-        levels[q] = depth < t.size_shift && g.quarter_count[flags][q] > 0
+        levels[q] = ground_config().quarters && depth < t.size_shift && g.quarter_count[flags][q] > 0
                         ? level_of(t, depth + 1, 2 * col + (q & 1), 2 * row + (q >> 1))
                         : whole;
         split = split || levels[q] != whole;
@@ -303,7 +303,8 @@ void draw_pass(terrain& t, bool lines)
         if (!lines) {
             g.patches.count = 0;
             visit(w, 0, 0, 0);
-            nearest_first(t, g.patches);
+            if (ground_config().nearest_first)
+                nearest_first(t, g.patches);
         }
         ksglBindVertexArray(g.mesh_vao);
         draw_patches(w);

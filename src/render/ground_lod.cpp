@@ -148,7 +148,8 @@ void mark_levels(terrain& t)
         // whose split makes the level's leaves are those one above it, and
         // marking the leaves' own depth would only widen the ring of their
         // parents (at the finest level, nine nodes split instead of four).
-        int deepest = ground_leaf_depth(t) - 1;
+        // The plain way of the benchmark marks down to the leaves.
+        int deepest = ground_config().screen_detail ? ground_leaf_depth(t) - 1 : t.size_shift;
         if (deepest < 0)
             continue;
         if (depth > deepest)

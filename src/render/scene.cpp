@@ -216,6 +216,20 @@ void sky_behind(const scene_camera& c, const lighting& light)
     ksglPopMatrix();
 }
 
+// The sky first, under everything, leaving the depth buffer clear: every
+// pixel of it is shaded, hidden or not.
+void sky_first(const lighting& light)
+{
+    ksglDepthFunc(gl_always);
+    ksglDepthMask(false);
+    ksglDisable(gl_blend);
+    set_unlit_fog(light, false);
+    ksglPushMatrix();
+    sky_draw(art.sky);
+    ksglPopMatrix();
+    ksglDepthMask(true);
+}
+
 } // namespace
 
 void scene_track_art_load(const track& t)
@@ -326,6 +340,8 @@ void scene_draw(track& t, const scene_camera& c, int width, int height, const sc
         ksglClear(gl_color_buffer_bit | gl_depth_buffer_bit);
     } else {
         ksglClear(gl_depth_buffer_bit);
+        if (!w.options.opaque_first)
+            sky_first(t.light);
     }
     set_unlit_fog(t.light, true);
 
@@ -333,18 +349,21 @@ void scene_draw(track& t, const scene_camera& c, int width, int height, const sc
     ksglDepthFunc(gl_lequal);
     model_lighting light = set_light(t.light, c);
     model_set_viewer(c.position);
-    model_set_view_pixels(float(current_view().height_px) / 2 / current_view().half_height);
+    if (w.options.detail_by_pixels)
+        model_set_view_pixels(float(current_view().height_px) / 2 / current_view().half_height);
     // The opaque bikes go down before the ground: the ground they hide then
     // fails the depth test before it is shaded, and the picture is the same.
     static float fades[scene_slot_count];
     ksglEnable(gl_cull_face);
-    if (w.riders)
+    if (w.riders && w.options.opaque_first)
         draw_bikes(w, c, light, fades, false);
     ground_draw(ground);
     checkpoint(w, "drawterrain");
-    if (!w.options.fugly)
+    if (!w.options.fugly && w.options.opaque_first)
         sky_behind(c, t.light);
     ksglEnable(gl_cull_face);
+    if (w.riders && !w.options.opaque_first)
+        draw_bikes(w, c, light, fades, false);
     checkpoint(w, "drawbikes");
     if (!art.statues.empty())
         statues_draw(t.statues, art.statues.data(), light, art.sky[env_side]);

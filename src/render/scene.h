@@ -39,6 +39,13 @@ struct scene_options {
     bool hide_rider = false;         // the rider camera draws no rider
     float ghost_fade_distance = 40;  // ft; 0 no fading
     int billboard_lookahead = 1;     // texture batching window of the billboards
+    // The order that shades the fewest hidden pixels: the opaque bikes, then
+    // the ground, then the sky at the far plane behind them; off, the sky
+    // first, then the ground and the bikes (the benchmark's plain way).
+    bool opaque_first = true;
+    // Bikes and objects choose their detail level by their size on screen;
+    // off, by their distance in feet alone.
+    bool detail_by_pixels = true;
 };
 
 // What a frame draws besides the track: the riders, the race whose flaggers
