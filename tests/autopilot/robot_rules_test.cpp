@@ -4,6 +4,7 @@
 // is credited or blamed for at a gate.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -424,6 +425,60 @@ TEST_F(lone_robot, a_robot_off_its_line_at_a_gate_fails_the_lane_and_earns_nothi
                 EXPECT_EQ(id, 0) << "the ring is cleared";
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// Two robots on one line, the one ahead riding at 40 % of the line's speed:
+// the one behind closes up, then keeps its room and rides at the other's
+// speed instead of running into it (for the 5 s they share the line; when
+// the second's next lane is picked, the lanes part and it may pass).
+TEST_F(two_robots, a_robot_follows_a_slower_rider_ahead_without_touching)
+{
+    while (w->race_tic < race->drop_tic + 8 * tic_rate)
+        tic();
+    bike *a = world_bike(*w, 0), *b = world_bike(*w, 1);
+    ASSERT_TRUE(a && b);
+    robot_state &ra = p->robots[0], &rb = p->robots[1];
+    // The second placed some twenty points back along its line, with the
+    // rest of the line ahead of it; the first 50 ft behind it on the same
+    // line, both standing.
+    int at = std::max(rb.target - 20, 6);
+    ASSERT_GT(rb.line.count, size_t(at + 20));
+    const line_point q = rb.line[size_t(at)], next = rb.line[size_t(at + 1)];
+    double ax = next.x - q.x, az = next.z - q.z, n = std::hypot(ax, az);
+    ASSERT_GT(n, 0);
+    ax /= n;
+    az /= n;
+    ASSERT_TRUE(bike_place(*b, q.x, q.z, heading_along(ax, az)));
+    ASSERT_TRUE(bike_place(*a, q.x - 50 * ax, q.z - 50 * az, heading_along(ax, az)));
+    ra.line.count = 0;
+    for (const line_point& k : rb.line)
+        ASSERT_TRUE(table_push(ra.line, k));
+    ra.target = rb.target = at + 1;
+    ra.lanes_picked = rb.lanes_picked;
+    ra.recovery = rb.recovery = 0;
+    ra.last_advance_tic = rb.last_advance_tic = w->race_tic;
+    rb.pace = 0.4f;
+
+    double closest = 1e9, gap_start = 0;
+    for (int k = 0; k < 5 * tic_rate; k++) {
+        tic();
+        v3 pa = part_at(*a, bike_part::frame), pb = part_at(*b, bike_part::frame);
+        double gap = std::hypot(pb.x - pa.x, pb.z - pa.z);
+        if (k == 0)
+            gap_start = gap;
+        closest = std::fmin(closest, gap);
+        ASSERT_FALSE(bike_crashed(*a));
+    }
+    v3 pa = part_at(*a, bike_part::frame), pb = part_at(*b, bike_part::frame);
+    double gap = std::hypot(pb.x - pa.x, pb.z - pa.z);
+    EXPECT_LT(gap, gap_start - 30) << "it closed up";
+    EXPECT_GT(closest, 6) << "and kept its room";
+    EXPECT_NEAR(bike_speed(*a), bike_speed(*b), 4) << "at the speed of the rider ahead";
+    EXPECT_GT(bike_speed(*b), 5) << "the rider ahead kept going";
 }
 
 } // namespace
