@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -65,3 +66,29 @@ struct lone_robot : ::testing::Test {
 struct two_robots : lone_robot {
     two_robots() { count = 2; }
 };
+
+// The heading that faces a bike along (dx, dz).
+inline double heading_along(double dx, double dz) { return std::atan2(-dx, -dz); }
+
+// Where a robot's line runs at point k: the point, the horizontal unit
+// direction to point k + 1 and the heading that faces a bike along it.
+struct line_way {
+    line_point at = {};
+    double x = 0, z = 0;
+    double heading = 0;
+};
+// False when the line has no point after k or the two points stand together.
+inline bool line_way_at(const robot_state& r, int k, line_way& out)
+{
+    if (k < 0 || r.line.count <= size_t(k + 1))
+        return false;
+    const line_point &q = r.line[size_t(k)], &next = r.line[size_t(k + 1)];
+    double n = std::hypot(next.x - q.x, next.z - q.z);
+    if (!(n > 0))
+        return false;
+    out.at = q;
+    out.x = (next.x - q.x) / n;
+    out.z = (next.z - q.z) / n;
+    out.heading = heading_along(out.x, out.z);
+    return true;
+}

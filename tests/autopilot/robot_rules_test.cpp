@@ -17,9 +17,6 @@
 
 namespace {
 
-// The heading that faces a bike along (dx, dz).
-double heading_along(double dx, double dz) { return std::atan2(-dx, -dz); }
-
 // A lane of n samples from `from` along (dx, dz), `step` feet apart.
 std::vector<line_point> straight(v3 from, double dx, double dz, int n, double step, float speed)
 {
@@ -447,13 +444,11 @@ TEST_F(two_robots, a_robot_follows_a_slower_rider_ahead_without_touching)
     // line, both standing.
     int at = std::max(rb.target - 20, 6);
     ASSERT_GT(rb.line.count, size_t(at + 20));
-    const line_point q = rb.line[size_t(at)], next = rb.line[size_t(at + 1)];
-    double ax = next.x - q.x, az = next.z - q.z, n = std::hypot(ax, az);
-    ASSERT_GT(n, 0);
-    ax /= n;
-    az /= n;
-    ASSERT_TRUE(bike_place(*b, q.x, q.z, heading_along(ax, az)));
-    ASSERT_TRUE(bike_place(*a, q.x - 50 * ax, q.z - 50 * az, heading_along(ax, az)));
+    line_way way;
+    ASSERT_TRUE(line_way_at(rb, at, way));
+    const line_point q = way.at;
+    ASSERT_TRUE(bike_place(*b, q.x, q.z, way.heading));
+    ASSERT_TRUE(bike_place(*a, q.x - 50 * way.x, q.z - 50 * way.z, way.heading));
     ra.line.count = 0;
     for (const line_point& k : rb.line)
         ASSERT_TRUE(table_push(ra.line, k));

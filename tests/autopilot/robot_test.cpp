@@ -177,12 +177,10 @@ TEST_F(lone_robot, a_crawling_robot_turns_towards_the_line_it_recovers_to)
     bike* b = world_bike(*w, 0);
     ASSERT_NE(b, nullptr);
     robot_state& r = p->robots[0];
-    ASSERT_GT(r.line.count, size_t(r.target + 1));
-    const line_point q = r.line[size_t(r.target)], next = r.line[size_t(r.target + 1)];
-    double ax = next.x - q.x, az = next.z - q.z, n = std::hypot(ax, az);
-    ASSERT_GT(n, 0);
-    ax /= n;
-    az /= n;
+    line_way way;
+    ASSERT_TRUE(line_way_at(r, r.target, way));
+    const line_point q = way.at;
+    double ax = way.x, az = way.z;
     // 45 ft to the side of the target towards the loop's middle, facing the
     // way the line runs: the target lies square to the bike's left or right.
     double sx = -az, sz = ax;
@@ -191,7 +189,7 @@ TEST_F(lone_robot, a_crawling_robot_turns_towards_the_line_it_recovers_to)
         sz = -sz;
     }
     double x = q.x + 45 * sx, z = q.z + 45 * sz;
-    ASSERT_TRUE(bike_place(*b, x, z, std::atan2(-ax, -az)));
+    ASSERT_TRUE(bike_place(*b, x, z, way.heading));
     v3 forward = part_axis(*b, bike_part::frame, 2) * -1;
     ASSERT_NEAR(forward.x * ax + forward.z * az, 1, 0.05) << "the bike faces along the line";
     r.recovery = 3;
@@ -251,15 +249,13 @@ TEST_F(two_robots, a_lock_up_is_broken_by_one_backing_off)
     bike *a = world_bike(*w, 0), *b = world_bike(*w, 1);
     ASSERT_TRUE(a && b);
     robot_state &ra = p->robots[0], &rb = p->robots[1];
-    ASSERT_GT(ra.line.count, size_t(ra.target + 1));
-    const line_point q = ra.line[size_t(ra.target)], next = ra.line[size_t(ra.target + 1)];
-    double ax = next.x - q.x, az = next.z - q.z, n = std::hypot(ax, az);
-    ASSERT_GT(n, 0);
-    ax /= n;
-    az /= n;
+    line_way way;
+    ASSERT_TRUE(line_way_at(ra, ra.target, way));
+    const line_point q = way.at;
+    double ax = way.x, az = way.z;
     // The first on its line, the second square across its path just in
     // front of it: the second is the one ahead.
-    double x = q.x - 30 * ax, z = q.z - 30 * az, heading = std::atan2(-ax, -az);
+    double x = q.x - 30 * ax, z = q.z - 30 * az, heading = way.heading;
     ASSERT_TRUE(bike_place(*a, x, z, heading));
     ASSERT_TRUE(bike_place(*b, x + 4.5 * ax, z + 4.5 * az, heading + pi / 2));
     race->riders[0].position = race->riders[1].position = 1;
