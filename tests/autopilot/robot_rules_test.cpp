@@ -476,4 +476,43 @@ TEST_F(two_robots, a_robot_follows_a_slower_rider_ahead_without_touching)
     EXPECT_GT(bike_speed(*b), 5) << "the rider ahead kept going";
 }
 
+// Two robots on one line, the one ahead standing in a queue of its own (its
+// target held, as a queue's rider's is): the one behind stops with its room
+// kept and waits in normal riding instead of counting itself stuck and
+// riding into the other in recovery.
+TEST_F(two_robots, a_robot_waits_in_a_standing_queue)
+{
+    while (w->race_tic < race->drop_tic + 8 * tic_rate)
+        tic();
+    bike *a = world_bike(*w, 0), *b = world_bike(*w, 1);
+    ASSERT_TRUE(a && b);
+    robot_state &ra = p->robots[0], &rb = p->robots[1];
+    int at = std::max(rb.target - 20, 6);
+    ASSERT_GT(rb.line.count, size_t(at + 20));
+    line_way way;
+    ASSERT_TRUE(line_way_at(rb, at, way));
+    const line_point q = way.at;
+    ASSERT_TRUE(bike_place(*b, q.x, q.z, way.heading));
+    ASSERT_TRUE(bike_place(*a, q.x - 40 * way.x, q.z - 40 * way.z, way.heading));
+    ra.line.count = 0;
+    for (const line_point& k : rb.line)
+        ASSERT_TRUE(table_push(ra.line, k));
+    ra.target = rb.target = at + 1;
+    ra.lanes_picked = rb.lanes_picked;
+    ra.recovery = rb.recovery = 0;
+    ra.last_advance_tic = rb.last_advance_tic = w->race_tic;
+    rb.pace = 0;
+
+    double closest = 1e9;
+    for (int k = 0; k < 8 * tic_rate; k++) {
+        rb.last_advance_tic = w->race_tic;
+        tic();
+        v3 pa = part_at(*a, bike_part::frame), pb = part_at(*b, bike_part::frame);
+        closest = std::fmin(closest, std::hypot(pb.x - pa.x, pb.z - pa.z));
+        ASSERT_EQ(ra.recovery, 0) << "waiting in the queue at " << k / double(tic_rate) << " s is not being stuck";
+    }
+    EXPECT_GT(closest, 6) << "it kept its room";
+    EXPECT_LT(bike_speed(*a), 3) << "and waits";
+}
+
 } // namespace
