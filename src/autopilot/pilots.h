@@ -36,6 +36,7 @@ struct robot_state {
     int pass_slot = -1;              // the bike being ridden round (or backed off from)
     float pass_side = 0;             // ft the aim is moved to the right (negative: left) while passing
     int32_t still_since = -1;        // the tic since which the bike has barely moved; -1 moving
+    int32_t queued_since = -1;       // the tic since which it waits behind a standing queue; -1 not
     const char* doing = "";          // what the robot did this tic, in a word ("ride", "walk", ...)
 };
 

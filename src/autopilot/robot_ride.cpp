@@ -48,6 +48,10 @@ constexpr double alongside_share = 0.5;          // of the crawl's speed a rider
 constexpr double queue_crawl = 10;               // ft/s: below this a queue keeps the speed of its head
 constexpr double held_up_margin = 1;             // ft/s the rider ahead takes off the speed target
 constexpr double queue_moving = 3;               // ft/s: a queue slower than this stands
+constexpr int ramp_face_points = 3;              // line points before a take-off where a ramp's face is
+constexpr double ramp_face_pitch = 0.25;         // the sine of the nose-up pitch of a bike on the face
+constexpr double ramp_crawl = 12;                // ft/s a bike on the face keeps at least
+constexpr int32_t queue_patience_tics = 12 * 128; // the longest wait in a standing queue
 constexpr double slow_steer_most = 0.5;          // steer of a crawling bike: a quarter radian of fork
 constexpr double pace_corner_speed = 30;         // ft/s: a faster robot's pace shows above this
 constexpr double lock_speed = 5;                 // ft/s: slower while touching another bike may be a lock-up
@@ -170,9 +174,13 @@ bool footprints_overlap(const footprint& a, const footprint& b)
 
 // Keeping room to the rider ahead: the target speed d may come down towards
 // the other's speed along this bike's path, which is returned (-1 when
-// nobody is ahead).
-double follow(const pilots& p, const bike& b, robot_state& r, const travel_frame& t, double s, double m, double& d)
+// nobody is ahead). `queued` tells whether the rider ahead is a robot riding
+// its line, held up itself or slowing for what lies ahead, not one that is
+// down, backing off or finding its line again.
+double follow(const pilots& p, const bike& b, robot_state& r, const travel_frame& t, double s, double m, double& d,
+              bool& queued)
 {
+    queued = false;
     physics_world& w = *b.world;
     footprint mine = footprint_of(b);
     const bike* ahead = nullptr;
@@ -209,6 +217,8 @@ double follow(const pilots& p, const bike& b, robot_state& r, const travel_frame
     bool standing = bike_speed(*ahead) < queue_moving;
     bool down = bike_crashed(*ahead) ||
                 (other && (w.race_tic < other->yield_until || other->recovery > 0) && standing);
+    queued = other && !bike_crashed(*ahead) && w.race_tic >= other->yield_until && other->recovery == 0 &&
+             !p.race->riders[ahead->slot].finished;
     if (down && !passing && !p.race->riders[b.slot].finished) {
         r.pass_slot = ahead->slot;
         r.pass_until = w.race_tic + round_tics;
@@ -367,12 +377,30 @@ void robot_ride(pilots& p, bike& b, robot_state& r)
     double g_factor = grip_factor(b);
     double m = turn_centre(s, lean, g_factor);
     double line_speed = d;
-    double ahead_speed = follow(p, b, r, t, s, m, d);
-    // Waiting in a moving queue is not being stuck: the clock of the stuck
-    // rule stands while a rider ahead who is getting somewhere holds this
-    // one back. Behind a standing bike it runs, and recovery rides round.
-    if (d < line_speed - held_up_margin && ahead_speed > queue_moving && r.last_advance_tic < now)
+    bool queued = false;
+    double ahead_speed = follow(p, b, r, t, s, m, d, queued);
+    // Waiting in a queue is not being stuck: the clock of the stuck rule
+    // stands while a rider ahead who is getting somewhere, or who waits in
+    // the queue itself, holds this one back. Recovery riding in a queue
+    // only rides into the riders ahead, and they into theirs. Behind a
+    // bike that is down or stands in its own recovery the clock runs, and
+    // recovery rides round; the head of a queue that stands has its own
+    // clock running.
+    bool held = d < line_speed - held_up_margin && ahead_speed >= 0;
+    bool standing_queue = held && ahead_speed <= queue_moving && queued;
+    if (!standing_queue)
+        r.queued_since = -1;
+    else if (r.queued_since < 0)
+        r.queued_since = now;
+    // However long the queue, a robot waits in it no longer than this: a
+    // ring of riders each held by the next would otherwise wait for ever.
+    if (held && (ahead_speed > queue_moving || (standing_queue && now - r.queued_since < queue_patience_tics)) &&
+        r.last_advance_tic < now)
         r.last_advance_tic++;
+    // Climbing a ramp's face just before its lip, a bike keeps going: held
+    // to a crawl there it stalls on the face and stops everyone behind it.
+    if (a >= 0 && a - l <= ramp_face_points && part_axis(b, bike_part::frame, 2).y < -ramp_face_pitch)
+        d = std::fmax(d, ramp_crawl);
 
     // A finished robot pulls off the line to its right and rolls to a stop
     // there, clear of the riders still racing; riding round another bike

@@ -458,13 +458,15 @@ TEST_F(two_robots, a_robot_follows_a_slower_rider_ahead_without_touching)
     ra.last_advance_tic = rb.last_advance_tic = w->race_tic;
     rb.pace = 0.4f;
 
-    double closest = 1e9, gap_start = 0;
+    double closest = 1e9, gap_start = 0, gap_before = 0;
     for (int k = 0; k < 5 * tic_rate; k++) {
         tic();
         v3 pa = part_at(*a, bike_part::frame), pb = part_at(*b, bike_part::frame);
         double gap = std::hypot(pb.x - pa.x, pb.z - pa.z);
         if (k == 0)
             gap_start = gap;
+        if (k == 5 * tic_rate - tic_rate / 2)
+            gap_before = gap;
         closest = std::fmin(closest, gap);
         ASSERT_FALSE(bike_crashed(*a));
     }
@@ -472,8 +474,55 @@ TEST_F(two_robots, a_robot_follows_a_slower_rider_ahead_without_touching)
     double gap = std::hypot(pb.x - pa.x, pb.z - pa.z);
     EXPECT_LT(gap, gap_start - 30) << "it closed up";
     EXPECT_GT(closest, 6) << "and kept its room";
-    EXPECT_NEAR(bike_speed(*a), bike_speed(*b), 4) << "at the speed of the rider ahead";
+    // Along a bend the two travel different arcs, so their speeds differ
+    // at a moment; the gap, held over the last half second, tells that the
+    // one behind rides at the other's pace.
+    EXPECT_NEAR(gap, gap_before, 2) << "at the pace of the rider ahead";
     EXPECT_GT(bike_speed(*b), 5) << "the rider ahead kept going";
+}
+
+// Two robots on one line, the one ahead standing in a queue of its own (its
+// target held, as a queue's rider's is): the one behind stops behind it and
+// waits in normal riding instead of counting itself stuck and riding into
+// the other in recovery.
+TEST_F(two_robots, a_robot_waits_in_a_standing_queue)
+{
+    while (w->race_tic < race->drop_tic + 8 * tic_rate)
+        tic();
+    bike *a = world_bike(*w, 0), *b = world_bike(*w, 1);
+    ASSERT_TRUE(a && b);
+    robot_state &ra = p->robots[0], &rb = p->robots[1];
+    int at = std::max(rb.target - 20, 6);
+    ASSERT_GT(rb.line.count, size_t(at + 20));
+    line_way way;
+    ASSERT_TRUE(line_way_at(rb, at, way));
+    const line_point q = way.at;
+    ASSERT_TRUE(bike_place(*b, q.x, q.z, way.heading));
+    ASSERT_TRUE(bike_place(*a, q.x - 20 * way.x, q.z - 20 * way.z, way.heading));
+    // The two pass through each other: a lock-up, broken by a rule of its
+    // own, is not what this is about.
+    a->parted_slot = 1;
+    b->parted_slot = 0;
+    a->parted_until = b->parted_until = w->race_tic + 60 * tic_rate;
+    ra.line.count = 0;
+    for (const line_point& k : rb.line)
+        ASSERT_TRUE(table_push(ra.line, k));
+    ra.target = rb.target = at + 1;
+    ra.lanes_picked = rb.lanes_picked;
+    ra.recovery = rb.recovery = 0;
+    ra.last_advance_tic = rb.last_advance_tic = w->race_tic;
+    rb.pace = 0;
+
+    double closest = 1e9;
+    for (int k = 0; k < 8 * tic_rate; k++) {
+        rb.last_advance_tic = w->race_tic;
+        tic();
+        v3 pa = part_at(*a, bike_part::frame), pb = part_at(*b, bike_part::frame);
+        closest = std::fmin(closest, std::hypot(pb.x - pa.x, pb.z - pa.z));
+        ASSERT_EQ(ra.recovery, 0) << "waiting in the queue at " << k / double(tic_rate) << " s is not being stuck";
+    }
+    EXPECT_GT(closest, 2) << "it stopped behind the other";
+    EXPECT_LT(bike_speed(*a), 3) << "and waits";
 }
 
 } // namespace

@@ -19,18 +19,19 @@ constexpr double past_gate = 60;          // ft a start lane runs on past the fi
 constexpr int curvature_reach = 6;        // points (3 ft) each side for a lane's curvature
 constexpr int start_lanes = 12;           // lanes from the start positions, spread across them
 constexpr double least_speed = 0.5;       // ft/s used for time where a lane stands still
-constexpr double approach_seconds = 3.5;  // before a lip the take-off speed is held this long
 constexpr double rough_landing = 20;      // ft after whoops or rollers before the tyres bite again
 
 // How a skill rides: shares of the grip used in corners, the acceleration
-// and braking (in g), and the highest speed.
+// and braking (in g), the highest speed, the share of a rough section's
+// speed, and the seconds before a lip that the take-off speed is held (a
+// novice settles early, an expert brakes late, nearly onto the ramp).
 struct skill_profile {
-    double corner_grip, accelerate, brake, top_speed, rough_share;
+    double corner_grip, accelerate, brake, top_speed, rough_share, approach_seconds;
 };
 constexpr skill_profile profiles[] = {
-    {0.38, 0.30, 0.55, 66, 0.75}, // novice
-    {0.46, 0.40, 0.70, 84, 0.85}, // amateur
-    {0.55, 0.50, 0.85, 110, 1.0}, // expert
+    {0.52, 0.36, 0.65, 66, 0.75, 3.5}, // novice
+    {0.63, 0.48, 0.82, 84, 0.85, 2},   // amateur
+    {0.75, 0.60, 1.00, 110, 1.0, 1},   // expert
 };
 static_assert(std::size(profiles) == size_t(robot_skill::count));
 
@@ -125,10 +126,10 @@ void limits(const course& c, std::vector<lane_point>& l, const std::vector<doubl
                 lip = i;
         if (lip == n)
             continue;
-        // A rider holds the take-off speed for the last seconds before the
+        // A rider holds the take-off speed for the last moments before the
         // lip (robots keep their speed there rather than brake on the ramp).
         for (size_t i = lip + 1; i-- > 0;) {
-            if (l[lip].d - l[i].d > j.speed * approach_seconds)
+            if (l[lip].d - l[i].d > j.speed * k.approach_seconds)
                 break;
             l[i].limit = std::min(l[i].limit, j.speed);
         }
