@@ -6,7 +6,7 @@
 // The chase view behind the gate with 10 bikes is drawn both ways: as the
 // frame is drawn now and the plain way, with none of what bounds its
 // triangles and hidden pixels (only the ground behind the camera culled, the
-// detail in feet per foot, patches in the quadtree's order and whole, the sky
+// detail in feet per foot, patches in the quadtree's order, whole and each a full grid, the sky
 // first and the bikes last, their detail by distance alone), with the share
 // of pixels within 8 levels of the plain picture. Then the
 // ground's texture levels: frames until the finest is fresh after a 30-ft
@@ -154,7 +154,7 @@ BENCHMARK(frame)
 void draw_way(bool old_way, scene_world& w)
 {
     ground_settings& g = ground_config();
-    g.screen_detail = g.view_culling = g.nearest_first = g.quarters = !old_way;
+    g.screen_detail = g.view_culling = g.nearest_first = g.quarters = g.coarse_patches = !old_way;
     w.options.opaque_first = w.options.detail_by_pixels = !old_way;
 }
 

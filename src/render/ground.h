@@ -36,11 +36,16 @@ struct ground_settings {
     // the camera first, so that hidden ground fails the depth test before it
     // is shaded; off, in the order the quadtree walk finds them. quarters: a
     // patch that the finest level holds in part takes it where it holds it;
-    // off, the whole patch the coarser level.
+    // off, the whole patch the coarser level. coarse_patches: a patch split
+    // only to keep the camera's node small or for a texture level takes the
+    // grid density its height error needs (down to an eighth, never finer
+    // than a step per height element), its neighbours stitching to it by
+    // density; off, every patch is a full grid.
     bool screen_detail = true;
     bool view_culling = true;
     bool nearest_first = true;
     bool quarters = true;
+    bool coarse_patches = true;
 };
 ground_settings& ground_config();
 
@@ -96,7 +101,8 @@ struct ground_patch {
     float offset[2];  // low corner, feet
     float scale;      // side, feet
     int level;        // texture level
-    int flags;        // stitch flags: the edges that join larger patches
+    int flags;        // stitch flags: the edges that join coarser patches
+    int coarse;       // its grid's density halved this many times
     int first_index;  // of its triangles in the patch index buffer (16-bit indices)
     int index_count;
 };

@@ -139,28 +139,29 @@ void add_patch(walk& w, int depth, int col, int row)
     const ground_gpu& g = w.g;
     float feet = float((t.samples_per_side - 1) >> depth) * t.spacing;
     int flags = ground_stitch_flags(t, depth, col, row);
+    int coarse = ground_patch_coarsening(t, depth, col, row);
     int whole = level_of(t, depth, col, row);
     int levels[patch_quarters];
     bool split = false;
     for (int q = 0; q < patch_quarters; q++) {
-        levels[q] = ground_config().quarters && depth < t.size_shift && g.quarter_count[flags][q] > 0
+        levels[q] = ground_config().quarters && depth < t.size_shift && g.quarter_count[coarse][flags][q] > 0
                         ? level_of(t, depth + 1, 2 * col + (q & 1), 2 * row + (q >> 1))
                         : whole;
         split = split || levels[q] != whole;
     }
     if (!split) {
-        ground_patch p = {{float(col) * feet, float(row) * feet}, feet, whole, flags, g.mesh_first[flags],
-                          g.mesh_count[flags]};
+        ground_patch p = {{float(col) * feet, float(row) * feet}, feet, whole, flags, coarse,
+                          g.mesh_first[coarse][flags], g.mesh_count[coarse][flags]};
         (void)table_push(w.g.patches, p); // out of memory: the patch is missing from this frame
         return;
     }
     // Consecutive quarters of one level are one range of the index list.
     for (int q = 0; q < patch_quarters;) {
-        int end = q + 1, count = g.quarter_count[flags][q];
+        int end = q + 1, count = g.quarter_count[coarse][flags][q];
         while (end < patch_quarters && levels[end] == levels[q])
-            count += g.quarter_count[flags][end++];
-        ground_patch p = {{float(col) * feet, float(row) * feet}, feet, levels[q], flags, g.quarter_first[flags][q],
-                          count};
+            count += g.quarter_count[coarse][flags][end++];
+        ground_patch p = {{float(col) * feet, float(row) * feet}, feet, levels[q], flags, coarse,
+                          g.quarter_first[coarse][flags][q], count};
         (void)table_push(w.g.patches, p);
         q = end;
     }
@@ -174,7 +175,7 @@ void draw_patches(walk& w)
         ksglSetMeshOffsetScale(p.offset[0], p.offset[1], p.scale);
         if (w.lines) {
             // Two line indices for each triangle index, in the same order.
-            int first = g.line_first[p.flags] + 2 * (p.first_index - g.mesh_first[p.flags]);
+            int first = g.line_first[p.coarse][p.flags] + 2 * (p.first_index - g.mesh_first[p.coarse][p.flags]);
             ksglDrawElements(gl_lines, 2 * p.index_count, gl_unsigned_short,
                              reinterpret_cast<const void*>(size_t(first) * sizeof(uint16_t)));
         } else {

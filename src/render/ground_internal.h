@@ -15,6 +15,7 @@ constexpr int decal_chunk = 1024;       // decals written to a buffer at a time
 constexpr int fan_flush_vertices = 16380;
 constexpr int ground_steps_per_map = 4;  // base, copy, decal blocks, mipmaps
 constexpr int patch_quarters = 4;        // 0 low x and z, 1 high x, 2 high z, 3 high x and z
+constexpr int grid_coarsenings = 4;      // a patch's grid at its full density, a half, a quarter, an eighth
 
 // Consecutive listed decals with the same colour texture: one texture bind each pass.
 struct decal_run {
@@ -38,12 +39,13 @@ struct ground_gpu {
     int atlas_cells = 1;
     decal_geometry regions[decal_region_count];
     decal_geometry pending;    // decals appended since the last rebuild, to be stamped
-    // Sub-mesh patches: one grid of positions and, per stitch combination,
-    // its triangles and its lines, all in one index buffer.
+    // Sub-mesh patches: one grid of positions and, per coarsening and stitch
+    // combination, its triangles and its lines, all in one index buffer.
     gl_uint mesh_vao = 0, mesh_vbo = 0, mesh_ibo = 0;
-    int mesh_first[stitch_combinations], mesh_count[stitch_combinations];
-    int quarter_first[stitch_combinations][patch_quarters], quarter_count[stitch_combinations][patch_quarters];
-    int line_first[stitch_combinations]; // two line indices follow for each triangle index
+    int mesh_first[grid_coarsenings][stitch_combinations], mesh_count[grid_coarsenings][stitch_combinations];
+    int quarter_first[grid_coarsenings][stitch_combinations][patch_quarters];
+    int quarter_count[grid_coarsenings][stitch_combinations][patch_quarters];
+    int line_first[grid_coarsenings][stitch_combinations]; // two line indices follow for each triangle index
     int mesh_vertices = 0;
     table<ground_patch> patches; // the sub-mesh patches of the frame, in drawing order
     // Fan patches: a streaming buffer of (x, z) positions, filled from a
@@ -111,11 +113,13 @@ void decal_geometry_free(decal_geometry& d);
 [[nodiscard]] bool ground_mesh_build(ground_gpu& g, int mesh_shift);
 void ground_mesh_free(ground_gpu& g);
 // Triangle indices of a patch grid 2^(mesh_shift+1) steps a side for the
-// stitch flags, as the buffer holds them (for tests).
-[[nodiscard]] bool ground_mesh_triangles(int mesh_shift, int flags, table<uint16_t>& out);
+// stitch flags, as the buffer holds them (for tests). A coarsened grid uses
+// every 2^coarse-th position of the full one each way.
+[[nodiscard]] bool ground_mesh_triangles(int mesh_shift, int flags, table<uint16_t>& out, int coarse = 0);
 // The same for one quarter of the grid (patch_quarters order); the four in
 // turn make the whole list.
-[[nodiscard]] bool ground_mesh_quarter(int mesh_shift, int flags, int quarter, table<uint16_t>& out);
+[[nodiscard]] bool ground_mesh_quarter(int mesh_shift, int flags, int quarter, table<uint16_t>& out,
+                                       int coarse = 0);
 
 // --- ground_lod.cpp ---
 // Refined bits for the camera and the placed levels.
@@ -126,5 +130,14 @@ bool ground_refined(const terrain& t, int depth, int col, int row);
 void ground_lod_set_error_scale(terrain& t, float scale);
 // Deepest depth drawn as a patch.
 int ground_leaf_depth(const terrain& t);
-// Stitch flags of a patch at depth > 0.
+// The most a patch grid of 2^mesh_shift cells is coarsened: it keeps two
+// cells a side, so that a stitched edge still holds its midpoint.
+int ground_coarsest(int mesh_shift);
+// How many times a drawn patch's grid density is halved this frame (made by
+// ground_mark_refined): a patch that exists only because the camera's node is
+// kept small or a texture level split the nodes above it needs no more grid
+// steps a foot than its height error asks for.
+int ground_patch_coarsening(const terrain& t, int depth, int col, int row);
+// Stitch flags of a patch: the sides along which a coarser patch meets it
+// (by grid steps a foot), where it drops its edge midpoints.
 int ground_stitch_flags(const terrain& t, int depth, int col, int row);

@@ -1,11 +1,14 @@
 // The patch grid: (2^(m+1) + 1)^2 positions from 0 to 1; each cell of 2 x 2
 // grid steps is a fan of eight triangles around its centre through its
-// corners and edge midpoints. Where an outer edge joins a patch twice as
-// large (a stitch flag), the midpoints on that edge are left out and the two
+// corners and edge midpoints. Where an outer edge joins a patch of half
+// its density (a stitch flag), the midpoints on that edge are left out and the two
 // triangles beside each become one, so that the edges meet without cracks.
 // Sixteen index lists, one per combination of flags, and their lines. Each
 // list holds its cells a quarter of the patch at a time, so that a quarter
-// can be drawn alone (with another texture level than the rest).
+// can be drawn alone (with another texture level than the rest). The same
+// again for the grid at a half, a quarter and an eighth of its density, over
+// every second, fourth and eighth position of the full grid: a stitched edge
+// meets a neighbour of half the patch's density, whatever its size.
 #include <initializer_list>
 
 #include "platform/alloc.h"
@@ -18,16 +21,17 @@ constexpr int flag_low_z = 1, flag_low_x = 2, flag_high_z = 4, flag_high_x = 8;
 
 } // namespace
 
-bool ground_mesh_quarter(int mesh_shift, int flags, int quarter, table<uint16_t>& out)
+bool ground_mesh_quarter(int mesh_shift, int flags, int quarter, table<uint16_t>& out, int coarse)
 {
     bool ok = true;
-    int steps = 1 << (mesh_shift + 1), cells = steps / 2, row = steps + 1;
+    int full = 1 << (mesh_shift + 1), row = full + 1, stride = 1 << coarse;
+    int steps = full / stride, cells = steps / 2;
     // A grid of one cell is all in the first quarter.
     int half = cells > 1 ? cells / 2 : cells;
     int ci0 = (quarter & 1) * half, cj0 = (quarter >> 1) * half;
     if (ci0 >= cells || cj0 >= cells)
         return true;
-    auto vertex = [row](int i, int j) { return uint16_t(j * row + i); };
+    auto vertex = [row, stride](int i, int j) { return uint16_t((j * row + i) * stride); };
     for (int cj = cj0; cj < cj0 + half; cj++)
         for (int ci = ci0; ci < ci0 + half; ci++) {
             int i = 2 * ci, j = 2 * cj;
@@ -59,11 +63,11 @@ bool ground_mesh_quarter(int mesh_shift, int flags, int quarter, table<uint16_t>
     return ok;
 }
 
-bool ground_mesh_triangles(int mesh_shift, int flags, table<uint16_t>& out)
+bool ground_mesh_triangles(int mesh_shift, int flags, table<uint16_t>& out, int coarse)
 {
     bool ok = true;
     for (int quarter = 0; ok && quarter < patch_quarters; quarter++)
-        ok = ground_mesh_quarter(mesh_shift, flags, quarter, out);
+        ok = ground_mesh_quarter(mesh_shift, flags, quarter, out, coarse);
     return ok;
 }
 
@@ -77,26 +81,43 @@ bool ground_mesh_build(ground_gpu& g, int mesh_shift)
     for (int j = 0; ok && j < row; j++)
         for (int i = 0; ok && i < row; i++)
             ok = table_push(positions, float(i) / float(steps)) && table_push(positions, float(j) / float(steps));
-    for (int flags = 0; ok && flags < stitch_combinations; flags++) {
-        g.mesh_first[flags] = int(indices.count);
-        for (int quarter = 0; ok && quarter < patch_quarters; quarter++) {
-            g.quarter_first[flags][quarter] = int(indices.count);
-            ok = ground_mesh_quarter(mesh_shift, flags, quarter, indices);
-            g.quarter_count[flags][quarter] = int(indices.count) - g.quarter_first[flags][quarter];
+    // Coarsenings past the grid's own share the coarsest lists.
+    int coarsest = ground_coarsest(mesh_shift);
+    for (int coarse = 0; ok && coarse < grid_coarsenings; coarse++)
+        for (int flags = 0; ok && flags < stitch_combinations; flags++) {
+            int c = coarse < coarsest ? coarse : coarsest;
+            g.mesh_first[coarse][flags] = int(indices.count);
+            for (int quarter = 0; ok && quarter < patch_quarters; quarter++) {
+                g.quarter_first[coarse][flags][quarter] = int(indices.count);
+                ok = c == coarse ? ground_mesh_quarter(mesh_shift, flags, quarter, indices, c) : true;
+                g.quarter_count[coarse][flags][quarter] = int(indices.count) - g.quarter_first[coarse][flags][quarter];
+            }
+            g.mesh_count[coarse][flags] = int(indices.count) - g.mesh_first[coarse][flags];
+            if (c != coarse) {
+                g.mesh_first[coarse][flags] = g.mesh_first[c][flags];
+                g.mesh_count[coarse][flags] = g.mesh_count[c][flags];
+                for (int quarter = 0; quarter < patch_quarters; quarter++) {
+                    g.quarter_first[coarse][flags][quarter] = g.quarter_first[c][flags][quarter];
+                    g.quarter_count[coarse][flags][quarter] = g.quarter_count[c][flags][quarter];
+                }
+            }
         }
-        g.mesh_count[flags] = int(indices.count) - g.mesh_first[flags];
-    }
     // Lines: every triangle's three edges.
-    for (int flags = 0; ok && flags < stitch_combinations; flags++) {
-        g.line_first[flags] = int(indices.count);
-        for (int k = 0; ok && k < g.mesh_count[flags]; k += 3) {
-            // Copied first: the pushes may move the table.
-            const uint16_t* tri = indices.items + g.mesh_first[flags] + k;
-            const uint16_t a = tri[0], b = tri[1], c = tri[2];
-            for (uint16_t v : {a, b, b, c, c, a})
-                ok = ok && table_push(indices, v);
+    for (int coarse = 0; ok && coarse < grid_coarsenings; coarse++)
+        for (int flags = 0; ok && flags < stitch_combinations; flags++) {
+            if (coarse > coarsest) {
+                g.line_first[coarse][flags] = g.line_first[coarsest][flags];
+                continue;
+            }
+            g.line_first[coarse][flags] = int(indices.count);
+            for (int k = 0; ok && k < g.mesh_count[coarse][flags]; k += 3) {
+                // Copied first: the pushes may move the table.
+                const uint16_t* tri = indices.items + g.mesh_first[coarse][flags] + k;
+                const uint16_t a = tri[0], b = tri[1], c = tri[2];
+                for (uint16_t v : {a, b, b, c, c, a})
+                    ok = ok && table_push(indices, v);
+            }
         }
-    }
     if (ok) {
         ksglGenVertexArrays(1, &g.mesh_vao);
         ksglBindVertexArray(g.mesh_vao);

@@ -58,8 +58,17 @@ struct ground_lod {
     int mesh_shift = 0;       // a drawn node is a grid of 2^mesh_shift cells ...
     bool submesh = true;      // ... or, without sub-meshes, a fan
     float* distance[2] = {};  // per node, the squared distance within which it is refined
+    // Per node, the squared distance within which its height error alone
+    // needs its grid: the same as `distance` but none for a node without
+    // error, which is split only to keep the camera's node small.
+    float* geometry[2] = {};
     int in_use = 0;           // the array drawing reads; the other one is being recomputed
     uint32_t* refined = nullptr; // bit per node, made anew every frame
+    // Bit per node: within its `geometry` distance; made with `refined`.
+    // Patches under a node that is not need no more grid steps a foot than
+    // that node would have.
+    uint32_t* detailed = nullptr;
+    uint8_t* coarse = nullptr; // per drawn patch, its grid's density halved this many times; made with `refined`
     int node_count = 0;
     // The refresh's place in its pass: node, triangle of the node, row of the
     // triangle, and the largest error seen so far in the node and triangle.

@@ -122,7 +122,11 @@ void terrain_destroy(terrain& t)
     decals_free(t);
     free_tracked(t.lod.distance[0]);
     free_tracked(t.lod.distance[1]);
+    free_tracked(t.lod.geometry[0]);
+    free_tracked(t.lod.geometry[1]);
     free_tracked(t.lod.refined);
+    free_tracked(t.lod.detailed);
+    free_tracked(t.lod.coarse);
     free_tracked(t.heights);
     free_tracked(t.shadows);
     free_tracked(t.tilemap);

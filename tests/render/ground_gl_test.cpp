@@ -3,7 +3,10 @@
 // stamped onto the levels without painting them anew.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
+#include <tuple>
 #include <vector>
 
 #include "gl_window.h"
@@ -266,7 +269,7 @@ TEST_P(ground_gl, the_finest_level_colours_all_it_holds_off_the_patch_grid)
     for (int i = 0; i < count; i++) {
         const ground_patch& p = drawn[i];
         for (int q = 0; q < patch_quarters; q++) {
-            int first = g.quarter_first[p.flags][q];
+            int first = g.quarter_first[p.coarse][p.flags][q];
             if (first < p.first_index || first >= p.first_index + p.index_count)
                 continue;
             float x0 = p.offset[0] + float(q & 1) * p.scale / 2, z0 = p.offset[1] + float(q >> 1) * p.scale / 2;
@@ -279,6 +282,93 @@ TEST_P(ground_gl, the_finest_level_colours_all_it_holds_off_the_patch_grid)
     }
     // The view (less than 18 ft either side of the camera) lies inside the level.
     EXPECT_GE(quarters_of_fine, 9);
+}
+
+// Looking along the ground from low down, patches far off and those that a
+// finer texture level alone split take coarser grids: fewer triangles, much
+// the same picture, and every vertex on a patch's edge is a vertex of the
+// patches across it (no T-junction where a crack could open).
+TEST_P(ground_gl, coarse_patches_meet_their_neighbours_vertex_for_vertex)
+{
+    // A finer detail than the default and patches of 8 x 8 cells, so that
+    // the fixture's gentle mound asks for the full grid near the camera and
+    // half of it further off.
+    terrain_destroy(t);
+    ground_config().detail /= 10;
+    ground_config().mesh_shift = 3;
+    ASSERT_TRUE(terrain_load(t, ground_fixture_track)) << joined();
+    settle();
+    const float from[3] = {64, 10, 124}, to[3] = {64, 0, 40};
+    ground_config().coarse_patches = false;
+    render_frame_stats() = frame_stats{};
+    std::vector<uint8_t> full = draw_from(from, to);
+    int full_triangles = render_frame_stats().ground_triangles;
+    ground_config().coarse_patches = true;
+    render_frame_stats() = frame_stats{};
+    std::vector<uint8_t> coarse = draw_from(from, to);
+    EXPECT_LT(render_frame_stats().ground_triangles, full_triangles / 2);
+    int near = 0;
+    for (size_t i = 0; i < full.size(); i += 4) {
+        int worst = 0;
+        for (size_t k = 0; k < 3; k++)
+            worst = std::max(worst, std::abs(int(full[i + k]) - int(coarse[i + k])));
+        near += worst <= 8;
+    }
+    EXPECT_GE(near, w.size * w.size * 99 / 100);
+
+    int count = 0;
+    uint32_t vao = 0;
+    const ground_patch* drawn = ground_drawn_patches(t, count, vao);
+    // Patches drawn a quarter at a time appear once per range: each once here.
+    std::set<std::tuple<float, float, float>> seen;
+    struct point {
+        long x, z; // 1/64 ft
+        bool operator<(const point& o) const { return x != o.x ? x < o.x : z < o.z; }
+    };
+    std::set<point> vertices;
+    std::vector<std::pair<point, point>> border; // triangle edges on a patch's border
+    const int steps = 1 << (t.lod.mesh_shift + 1), row = steps + 1;
+    std::set<int> coarsenings, stitched_coarsenings;
+    for (int i = 0; i < count; i++) {
+        const ground_patch& p = drawn[i];
+        if (!seen.insert({p.offset[0], p.offset[1], p.scale}).second)
+            continue;
+        coarsenings.insert(p.coarse);
+        if (p.flags)
+            stitched_coarsenings.insert(p.coarse);
+        table<uint16_t> tris;
+        ASSERT_TRUE(ground_mesh_triangles(t.lod.mesh_shift, p.flags, tris, p.coarse));
+        auto at = [&](uint16_t v, int& i, int& j) {
+            i = v % row;
+            j = v / row;
+            return point{std::lround((p.offset[0] + float(i) / float(steps) * p.scale) * 64),
+                         std::lround((p.offset[1] + float(j) / float(steps) * p.scale) * 64)};
+        };
+        for (size_t k = 0; k < tris.count; k += 3)
+            for (int e = 0; e < 3; e++) {
+                int ai, aj, bi, bj;
+                point a = at(tris.items[k + size_t(e)], ai, aj), b = at(tris.items[k + size_t((e + 1) % 3)], bi, bj);
+                vertices.insert(a);
+                bool on_border = (ai == bi && (ai == 0 || ai == steps)) || (aj == bj && (aj == 0 || aj == steps));
+                if (on_border)
+                    border.push_back({a, b});
+            }
+        table_free(tris);
+    }
+    // The view has full and coarsened patches, and both kinds stitched.
+    EXPECT_GE(coarsenings.size(), 2u);
+    EXPECT_GE(stitched_coarsenings.size(), 2u);
+    for (const auto& [a, b] : border) {
+        point lo = std::min(a, b), hi = std::max(a, b);
+        for (auto it = vertices.upper_bound(lo); it != vertices.end() && it->x <= hi.x; ++it) {
+            bool inside = lo.x == hi.x ? it->x == lo.x && it->z > lo.z && it->z < hi.z
+                                       : it->z == lo.z && it->x > lo.x && it->x < hi.x;
+            EXPECT_FALSE(inside) << "a T-junction at (" << it->x / 64.0 << ", " << it->z / 64.0 << ") on the edge ("
+                                 << lo.x / 64.0 << ", " << lo.z / 64.0 << ")-(" << hi.x / 64.0 << ", "
+                                 << hi.z / 64.0 << ")";
+        }
+    }
+    ground_config() = ground_settings{};
 }
 
 // Fans and pre-built patches cover the same ground from the same camera,

@@ -296,46 +296,53 @@ TEST_F(ground, placed_levels_split_the_nodes_under_them_and_unplaced_ones_nothin
             EXPECT_EQ(refined(t, 2, c, r), c == 1 && r == 2) << c << "," << r;
 }
 
+// A grid of 8 x 8 steps, at its full density (4 x 4 cells of eight
+// triangles) and coarsened once (2 x 2 cells over every second position).
 TEST_F(ground, patches_drop_the_midpoints_of_stitched_edges)
 {
-    const int m = 1; // a grid of 4 x 4 steps, 2 x 2 cells of eight triangles
-    for (int flags = 0; flags < stitch_combinations; flags++) {
-        table<uint16_t> tris;
-        ASSERT_TRUE(ground_mesh_triangles(m, flags, tris));
-        int edges = __builtin_popcount(unsigned(flags));
-        EXPECT_EQ(int(tris.count) / 3, 32 - 2 * edges) << flags;
-        // The triangles cover the patch once: their areas sum to 16 steps.
-        double area = 0;
-        for (size_t k = 0; k < tris.count; k += 3) {
-            auto at = [&](int i) { return std::pair{tris.items[k + size_t(i)] % 5, tris.items[k + size_t(i)] / 5}; };
-            auto [x0, z0] = at(0);
-            auto [x1, z1] = at(1);
-            auto [x2, z2] = at(2);
-            area += std::fabs(double((x1 - x0) * (z2 - z0) - (x2 - x0) * (z1 - z0))) / 2;
-            // A dropped midpoint is no corner of any triangle.
-            for (int i = 0; i < 3; i++) {
-                auto [x, z] = at(i);
-                EXPECT_FALSE((flags & 1) && z == 0 && x % 2 == 1) << flags;
-                EXPECT_FALSE((flags & 2) && x == 0 && z % 2 == 1) << flags;
-                EXPECT_FALSE((flags & 4) && z == 4 && x % 2 == 1) << flags;
-                EXPECT_FALSE((flags & 8) && x == 4 && z % 2 == 1) << flags;
+    const int m = 2, row = 9;
+    for (int coarse = 0; coarse <= 1; coarse++)
+        for (int flags = 0; flags < stitch_combinations; flags++) {
+            const int stride = 1 << coarse, cells = 4 / stride;
+            table<uint16_t> tris;
+            ASSERT_TRUE(ground_mesh_triangles(m, flags, tris, coarse));
+            int edges = __builtin_popcount(unsigned(flags));
+            EXPECT_EQ(int(tris.count) / 3, 8 * cells * cells - cells * edges) << flags;
+            // The triangles cover the patch once: their areas sum to 64 steps.
+            double area = 0;
+            for (size_t k = 0; k < tris.count; k += 3) {
+                auto at = [&](int i) {
+                    return std::pair{tris.items[k + size_t(i)] % row, tris.items[k + size_t(i)] / row};
+                };
+                auto [x0, z0] = at(0);
+                auto [x1, z1] = at(1);
+                auto [x2, z2] = at(2);
+                area += std::fabs(double((x1 - x0) * (z2 - z0) - (x2 - x0) * (z1 - z0))) / 2;
+                for (int i = 0; i < 3; i++) {
+                    auto [x, z] = at(i);
+                    // Only positions of the coarsened grid, and no dropped midpoint.
+                    EXPECT_TRUE(x % stride == 0 && z % stride == 0) << flags;
+                    EXPECT_FALSE((flags & 1) && z == 0 && x % (2 * stride) != 0) << flags;
+                    EXPECT_FALSE((flags & 2) && x == 0 && z % (2 * stride) != 0) << flags;
+                    EXPECT_FALSE((flags & 4) && z == 8 && x % (2 * stride) != 0) << flags;
+                    EXPECT_FALSE((flags & 8) && x == 8 && z % (2 * stride) != 0) << flags;
+                }
+            }
+            EXPECT_DOUBLE_EQ(area, 64) << flags;
+            table_free(tris);
+            // Each quarter's triangles lie in their own quarter of the patch.
+            for (int q = 0; q < patch_quarters; q++) {
+                table<uint16_t> part;
+                ASSERT_TRUE(ground_mesh_quarter(m, flags, q, part, coarse));
+                EXPECT_GT(part.count, 0u);
+                for (size_t k = 0; k < part.count; k++) {
+                    int x = part.items[k] % row, z = part.items[k] / row;
+                    EXPECT_TRUE(x >= 4 * (q & 1) && x <= 4 + 4 * (q & 1) && z >= 4 * (q >> 1) && z <= 4 + 4 * (q >> 1))
+                        << flags << " quarter " << q;
+                }
+                table_free(part);
             }
         }
-        EXPECT_DOUBLE_EQ(area, 16) << flags;
-        table_free(tris);
-        // Each quarter's triangles lie in their own quarter of the patch.
-        for (int q = 0; q < patch_quarters; q++) {
-            table<uint16_t> part;
-            ASSERT_TRUE(ground_mesh_quarter(m, flags, q, part));
-            EXPECT_GT(part.count, 0u);
-            for (size_t k = 0; k < part.count; k++) {
-                int x = part.items[k] % 5, z = part.items[k] / 5;
-                EXPECT_TRUE(x >= 2 * (q & 1) && x <= 2 + 2 * (q & 1) && z >= 2 * (q >> 1) && z <= 2 + 2 * (q >> 1))
-                    << flags << " quarter " << q;
-            }
-            table_free(part);
-        }
-    }
 }
 
 TEST_F(ground, decal_runs_group_consecutive_decals_of_one_picture)
