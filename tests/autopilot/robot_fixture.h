@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -63,10 +64,6 @@ struct lone_robot : ::testing::Test {
     }
 };
 
-struct two_robots : lone_robot {
-    two_robots() { count = 2; }
-};
-
 // The heading that faces a bike along (dx, dz).
 inline double heading_along(double dx, double dz) { return std::atan2(-dx, -dz); }
 
@@ -92,3 +89,35 @@ inline bool line_way_at(const robot_state& r, int k, line_way& out)
     out.heading = heading_along(out.x, out.z);
     return true;
 }
+
+struct two_robots : lone_robot {
+    two_robots() { count = 2; }
+    // Eight seconds after the drop, the second robot placed some twenty
+    // points back along its line, with the rest of the line ahead of it, and
+    // the first `behind` ft behind it on the same line, both standing and
+    // both riding the second's line from the same target. False when the
+    // line is too short for that.
+    bool line_up(double behind)
+    {
+        while (w->race_tic < race->drop_tic + 8 * tic_rate)
+            tic();
+        bike *a = world_bike(*w, 0), *b = world_bike(*w, 1);
+        robot_state &ra = p->robots[0], &rb = p->robots[1];
+        int at = std::max(rb.target - 20, 6);
+        line_way way;
+        if (!a || !b || rb.line.count <= size_t(at + 20) || !line_way_at(rb, at, way))
+            return false;
+        if (!bike_place(*b, way.at.x, way.at.z, way.heading) ||
+            !bike_place(*a, way.at.x - behind * way.x, way.at.z - behind * way.z, way.heading))
+            return false;
+        ra.line.count = 0;
+        for (const line_point& k : rb.line)
+            if (!table_push(ra.line, k))
+                return false;
+        ra.target = rb.target = at + 1;
+        ra.lanes_picked = rb.lanes_picked;
+        ra.recovery = rb.recovery = 0;
+        ra.last_advance_tic = rb.last_advance_tic = w->race_tic;
+        return true;
+    }
+};

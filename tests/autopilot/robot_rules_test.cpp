@@ -434,29 +434,9 @@ namespace {
 // the second's next lane is picked, the lanes part and it may pass).
 TEST_F(two_robots, a_robot_follows_a_slower_rider_ahead_without_touching)
 {
-    while (w->race_tic < race->drop_tic + 8 * tic_rate)
-        tic();
+    ASSERT_TRUE(line_up(50));
     bike *a = world_bike(*w, 0), *b = world_bike(*w, 1);
-    ASSERT_TRUE(a && b);
-    robot_state &ra = p->robots[0], &rb = p->robots[1];
-    // The second placed some twenty points back along its line, with the
-    // rest of the line ahead of it; the first 50 ft behind it on the same
-    // line, both standing.
-    int at = std::max(rb.target - 20, 6);
-    ASSERT_GT(rb.line.count, size_t(at + 20));
-    line_way way;
-    ASSERT_TRUE(line_way_at(rb, at, way));
-    const line_point q = way.at;
-    ASSERT_TRUE(bike_place(*b, q.x, q.z, way.heading));
-    ASSERT_TRUE(bike_place(*a, q.x - 50 * way.x, q.z - 50 * way.z, way.heading));
-    ra.line.count = 0;
-    for (const line_point& k : rb.line)
-        ASSERT_TRUE(table_push(ra.line, k));
-    ra.target = rb.target = at + 1;
-    ra.lanes_picked = rb.lanes_picked;
-    ra.recovery = rb.recovery = 0;
-    ra.last_advance_tic = rb.last_advance_tic = w->race_tic;
-    rb.pace = 0.4f;
+    p->robots[1].pace = 0.4f;
 
     double closest = 1e9, gap_start = 0, gap_before = 0;
     for (int k = 0; k < 5 * tic_rate; k++) {
@@ -487,30 +467,14 @@ TEST_F(two_robots, a_robot_follows_a_slower_rider_ahead_without_touching)
 // the other in recovery.
 TEST_F(two_robots, a_robot_waits_in_a_standing_queue)
 {
-    while (w->race_tic < race->drop_tic + 8 * tic_rate)
-        tic();
+    ASSERT_TRUE(line_up(20));
     bike *a = world_bike(*w, 0), *b = world_bike(*w, 1);
-    ASSERT_TRUE(a && b);
     robot_state &ra = p->robots[0], &rb = p->robots[1];
-    int at = std::max(rb.target - 20, 6);
-    ASSERT_GT(rb.line.count, size_t(at + 20));
-    line_way way;
-    ASSERT_TRUE(line_way_at(rb, at, way));
-    const line_point q = way.at;
-    ASSERT_TRUE(bike_place(*b, q.x, q.z, way.heading));
-    ASSERT_TRUE(bike_place(*a, q.x - 20 * way.x, q.z - 20 * way.z, way.heading));
     // The two pass through each other: a lock-up, broken by a rule of its
     // own, is not what this is about.
     a->parted_slot = 1;
     b->parted_slot = 0;
     a->parted_until = b->parted_until = w->race_tic + 60 * tic_rate;
-    ra.line.count = 0;
-    for (const line_point& k : rb.line)
-        ASSERT_TRUE(table_push(ra.line, k));
-    ra.target = rb.target = at + 1;
-    ra.lanes_picked = rb.lanes_picked;
-    ra.recovery = rb.recovery = 0;
-    ra.last_advance_tic = rb.last_advance_tic = w->race_tic;
     rb.pace = 0;
 
     double closest = 1e9;
