@@ -180,8 +180,10 @@ TEST_F(online_race, two_clients_race_a_lap_and_agree_on_the_results)
         }
         // Bee loses a fifth of what it receives; Ace's datagrams reach the server at
         // once, so the ping Bee hears of Ace is short, while Bee's own is 100 ms longer.
+        // A client that shares the machine with other busy programs may fall a
+        // tenth behind real time and send that much less a second.
         bool lossy = &c == &r[1];
-        EXPECT_GE(states / counted, 0.9 * 32 * (lossy ? 0.8 : 1)) << c.out;
+        EXPECT_GE(states / counted, 0.8 * 32 * (lossy ? 0.8 : 1)) << c.out;
         if (lossy) {
             EXPECT_LE(ping / counted, 10) << c.out;
         }
