@@ -85,22 +85,22 @@ bool ground_mesh_build(ground_gpu& g, int mesh_shift)
     int coarsest = ground_coarsest(mesh_shift);
     for (int coarse = 0; ok && coarse < grid_coarsenings; coarse++)
         for (int flags = 0; ok && flags < stitch_combinations; flags++) {
-            int c = coarse < coarsest ? coarse : coarsest;
+            if (coarse > coarsest) {
+                g.mesh_first[coarse][flags] = g.mesh_first[coarsest][flags];
+                g.mesh_count[coarse][flags] = g.mesh_count[coarsest][flags];
+                for (int quarter = 0; quarter < patch_quarters; quarter++) {
+                    g.quarter_first[coarse][flags][quarter] = g.quarter_first[coarsest][flags][quarter];
+                    g.quarter_count[coarse][flags][quarter] = g.quarter_count[coarsest][flags][quarter];
+                }
+                continue;
+            }
             g.mesh_first[coarse][flags] = int(indices.count);
             for (int quarter = 0; ok && quarter < patch_quarters; quarter++) {
                 g.quarter_first[coarse][flags][quarter] = int(indices.count);
-                ok = c == coarse ? ground_mesh_quarter(mesh_shift, flags, quarter, indices, c) : true;
+                ok = ground_mesh_quarter(mesh_shift, flags, quarter, indices, coarse);
                 g.quarter_count[coarse][flags][quarter] = int(indices.count) - g.quarter_first[coarse][flags][quarter];
             }
             g.mesh_count[coarse][flags] = int(indices.count) - g.mesh_first[coarse][flags];
-            if (c != coarse) {
-                g.mesh_first[coarse][flags] = g.mesh_first[c][flags];
-                g.mesh_count[coarse][flags] = g.mesh_count[c][flags];
-                for (int quarter = 0; quarter < patch_quarters; quarter++) {
-                    g.quarter_first[coarse][flags][quarter] = g.quarter_first[c][flags][quarter];
-                    g.quarter_count[coarse][flags][quarter] = g.quarter_count[c][flags][quarter];
-                }
-            }
         }
     // Lines: every triangle's three edges.
     for (int coarse = 0; ok && coarse < grid_coarsenings; coarse++)
